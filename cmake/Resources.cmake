@@ -1,0 +1,51 @@
+# Builds one resource bundle from everything under qml/, the compiled translations and the
+# DejaVu Sans font copied from the system at build time. Linked as an object library so that
+# the resources register themselves without Q_INIT_RESOURCE in every consumer.
+
+set(KESTREL_FONT_SOURCE /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+if(NOT EXISTS ${KESTREL_FONT_SOURCE})
+  message(FATAL_ERROR "DejaVu Sans not found (${KESTREL_FONT_SOURCE}); run scripts/setup.sh")
+endif()
+set(KESTREL_RES_DIR ${CMAKE_BINARY_DIR}/res)
+configure_file(${KESTREL_FONT_SOURCE} ${KESTREL_RES_DIR}/DejaVuSans.ttf COPYONLY)
+
+file(GLOB_RECURSE KESTREL_QML_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
+  ${CMAKE_SOURCE_DIR}/qml/*.qml ${CMAKE_SOURCE_DIR}/qml/*.js ${CMAKE_SOURCE_DIR}/qml/qmldir
+  ${CMAKE_SOURCE_DIR}/qml/*/qmldir ${CMAKE_SOURCE_DIR}/qml/*.png ${CMAKE_SOURCE_DIR}/qml/*.svg
+  ${CMAKE_SOURCE_DIR}/qml/*.jpg ${CMAKE_SOURCE_DIR}/qml/*.conf)
+
+file(GLOB KESTREL_TS_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/qml/translations/*.ts)
+set(KESTREL_QM_FILES)
+if(KESTREL_TS_FILES)
+  set_source_files_properties(${KESTREL_TS_FILES} PROPERTIES OUTPUT_LOCATION ${KESTREL_RES_DIR})
+  qt5_add_translation(KESTREL_QM_FILES ${KESTREL_TS_FILES})
+endif()
+
+set(_qrc "<RCC>\n  <qresource prefix=\"/\">\n")
+string(APPEND _qrc "    <file alias=\"qml/fonts/DejaVuSans.ttf\">${KESTREL_RES_DIR}/DejaVuSans.ttf</file>\n")
+foreach(_f ${KESTREL_QML_FILES})
+  set(_alias ${_f})
+  if(_f STREQUAL "qml/qtquickcontrols2.conf")
+    set(_alias qtquickcontrols2.conf)
+  endif()
+  string(APPEND _qrc "    <file alias=\"${_alias}\">${CMAKE_SOURCE_DIR}/${_f}</file>\n")
+endforeach()
+foreach(_qm ${KESTREL_QM_FILES})
+  get_filename_component(_name ${_qm} NAME)
+  string(APPEND _qrc "    <file alias=\"qml/translations/${_name}\">${_qm}</file>\n")
+endforeach()
+string(APPEND _qrc "  </qresource>\n</RCC>\n")
+file(GENERATE OUTPUT ${KESTREL_RES_DIR}/kestrel.qrc CONTENT "${_qrc}")
+
+# rcc must run after the translations are compiled, so call it explicitly.
+set(_rcc_out ${KESTREL_RES_DIR}/qrc_kestrel.cpp)
+set(_deps ${KESTREL_RES_DIR}/DejaVuSans.ttf ${KESTREL_QM_FILES})
+foreach(_f ${KESTREL_QML_FILES})
+  list(APPEND _deps ${CMAKE_SOURCE_DIR}/${_f})
+endforeach()
+add_custom_command(OUTPUT ${_rcc_out}
+  COMMAND Qt5::rcc --name kestrel --output ${_rcc_out} ${KESTREL_RES_DIR}/kestrel.qrc
+  DEPENDS ${_deps} ${KESTREL_RES_DIR}/kestrel.qrc
+  VERBATIM)
+add_library(kestrel_resources OBJECT ${_rcc_out})
+target_link_libraries(kestrel_resources PRIVATE Qt5::Core)

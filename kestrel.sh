@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Kestrel's one entry point for people and CI.
+#   ./kestrel.sh run    set up, build, start a local broker, the device simulator and the UI
+#   ./kestrel.sh test   set up, build and run every test
+#   ./kestrel.sh build  set up and build only
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+BUILD="${KESTREL_BUILD_DIR:-$ROOT/build}"
+JOBS="${KESTREL_JOBS:-2}"
+
+setup() { "$ROOT/scripts/setup.sh"; }
+
+build() {
+  setup
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" -j"$JOBS"
+}
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+}
+
+run() {
+  build
+  local port rundir pids=()
+  port="$(free_port)"
+  rundir="$BUILD/run"
+  mkdir -p "$rundir"
+  printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$port" >"$rundir/mosquitto.conf"
+  /usr/sbin/mosquitto -c "$rundir/mosquitto.conf" >"$rundir/mosquitto.log" 2>&1 &
+  pids+=($!)
+  trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT INT TERM
+  sleep 0.3
+  echo "Broker on 127.0.0.1:$port (log: $rundir/mosquitto.log)"
+  if [ -x "$BUILD/tools/kestrel-sim" ]; then
+    "$BUILD/tools/kestrel-sim" -H 127.0.0.1 -P "$port" &
+    pids+=($!)
+  fi
+  local ui=("$BUILD/kestrel" -f "$rundir/gui.conf" -H 127.0.0.1 -P "$port" -e "$@")
+  cd "$rundir"
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: running the UI under Xvfb"
+    xvfb-run -a -s "-screen 0 480x800x24" "${ui[@]}"
+  else
+    "${ui[@]}"
+  fi
+}
+
+test_all() {
+  build
+  cd "$BUILD"
+  # Rendering tests need OpenGL through Mesa on an X server; the rest run offscreen.
+  xvfb-run -a -s "-screen 0 480x800x24" ctest --output-on-failure -j"$JOBS" "$@"
+}
+
+cmd="${1:-}"
+shift || true
+case "$cmd" in
+  run) run "$@" ;;
+  test) test_all "$@" ;;
+  build) build ;;
+  *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
+esac

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package Kestrel needs to build, run and test.
+# Idempotent: quiet and quick when everything is already present.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake pkg-config clang-format
+  # Qt 5.15
+  qtbase5-dev qtbase5-private-dev qtdeclarative5-dev qtquickcontrols2-5-dev
+  libqt5svg5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
+  qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
+  qml-module-qtquick-templates2 qml-module-qtquick-layouts qml-module-qtgraphicaleffects
+  qml-module-qttest qml-module-qt-labs-settings
+  # messaging, QR codes, fonts
+  libmosquitto-dev mosquitto mosquitto-clients libqrcodegencpp-dev fonts-dejavu-core
+  # headless rendering and QR decoding in tests
+  xvfb xauth libgl1-mesa-dri zbar-tools
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The packaged broker must not hold port 1883 on its own; tests and the demo start their own.
+if command -v systemctl >/dev/null 2>&1; then
+  $SUDO systemctl disable --now mosquitto >/dev/null 2>&1 || true
+fi

@@ -1,0 +1,289 @@
+#include "Common/Config.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool isTyped(const QVariant& held)
+{
+    switch (held.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Converts text read from the file to the type of the value held for that key.
+// Returns an invalid variant when the text does not fit the type.
+QVariant convertToHeldType(const QVariant& fromFile, const QVariant& held)
+{
+    if (fromFile.userType() == QMetaType::QVariantMap || fromFile.userType() == QMetaType::QVariantList)
+        return {};
+    QString text = fromFile.userType() == QMetaType::QStringList ? fromFile.toStringList().join(',')
+                                                                   : fromFile.toString();
+    if (!held.isValid() || !isTyped(held))
+        return text;
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    switch (held.userType()) {
+    case QMetaType::Bool:
+        if (trimmed.compare("true", Qt::CaseInsensitive) == 0 || trimmed == "1")
+            return true;
+        if (trimmed.compare("false", Qt::CaseInsensitive) == 0 || trimmed == "0")
+            return false;
+        return {};
+    case QMetaType::Double: {
+        const double d = trimmed.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant();
+    }
+    default: {
+        const qlonglong n = trimmed.toLongLong(&ok);
+        if (!ok)
+            return {};
+        QVariant v(n);
+        v.convert(held.userType());
+        return v;
+    }
+    }
+}
+
+} // namespace
+
+Config::Config(const QString& filename, const QVariantMap& defaults, QObject* parent)
+    : QObject(parent), m_filename(filename), m_settings(defaults), m_defaults(defaults)
+{
+    if (!QFileInfo::exists(m_filename)) {
+        qWarning().noquote() << "[Config] Creating default config file : " + m_filename;
+        save();
+    }
+    load();
+    connect(&m_watch, &QFileSystemWatcher::fileChanged, this, &Config::onFileChanged);
+    connect(&m_watch, &QFileSystemWatcher::directoryChanged, this, &Config::onFileChanged);
+    watch();
+}
+
+const QStringList& Config::secretKeys()
+{
+    static const QStringList keys{"gui/settingsPin", "mqtt/password"};
+    return keys;
+}
+
+const QString& Config::secretMask()
+{
+    static const QString mask("********");
+    return mask;
+}
+
+QVariant Config::get(const QString& key) const
+{
+    auto o = m_overrides.constFind(key);
+    if (o != m_overrides.constEnd())
+        return o.value();
+    auto s = m_settings.constFind(key);
+    if (s != m_settings.constEnd())
+        return s.value();
+    return m_defaults.value(key);
+}
+
+void Config::set(const QString& key, const QVariant& value)
+{
+    auto it = m_settings.constFind(key);
+    if (it != m_settings.constEnd() && it.value() == value)
+        return;
+    m_overrides.remove(key);
+    m_settings.insert(key, value);
+    emit configChanged({{key, value}});
+    save();
+}
+
+void Config::addDefaults(const QVariantMap& defaults)
+{
+    for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it)
+        m_defaults.insert(it.key(), it.value());
+}
+
+void Config::addOverrides(const QVariantMap& overrides)
+{
+    for (auto it = overrides.constBegin(); it != overrides.constEnd(); ++it)
+        m_overrides.insert(it.key(), it.value());
+}
+
+QVariantMap Config::readChanges()
+{
+    QVariantMap changes;
+    QFileInfo info(m_filename);
+    if (info.exists() && (!info.isFile() || !info.isReadable())) {
+        qWarning().noquote() << "[Config] WARN: Cannot read config file : " + m_filename +
+                                    ", keeping the values in force";
+        return changes;
+    }
+    QSettings file(m_filename, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError)
+        qWarning().noquote() << "[Config] WARN: Config file has errors, using the readable keys : " +
+                                    m_filename;
+    const QStringList fileKeys = file.allKeys();
+    for (const QString& key : fileKeys) {
+        const QVariant held = m_settings.value(key);
+        const QVariant raw = file.value(key);
+        const QVariant value = convertToHeldType(raw, held);
+        if (!value.isValid()) {
+            qWarning().noquote() << QString("[Config] WARN: Ignoring '%1' for %2 : expected %3, keeping %4")
+                                        .arg(raw.toString(), key, held.typeName(), held.toString());
+            continue;
+        }
+        if (held.isValid() && held == value)
+            continue;
+        m_settings.insert(key, value);
+        changes.insert(key, value);
+    }
+    return changes;
+}
+
+void Config::load()
+{
+    const QVariantMap changes = readChanges();
+    if (!changes.isEmpty())
+        emit configChanged(changes);
+}
+
+void Config::onFileChanged()
+{
+    const QVariantMap changes = readChanges();
+    if (!changes.isEmpty()) {
+        emit configFileChanged();
+        emit configChanged(changes);
+    }
+    watch();
+}
+
+void Config::watch()
+{
+    // Editors replace the file, which drops it from the watcher; while the file is missing,
+    // the directory is watched so that its return is noticed.
+    const QString dir = QFileInfo(m_filename).absolutePath();
+    if (QFileInfo::exists(m_filename)) {
+        if (!m_watch.files().contains(m_filename))
+            m_watch.addPath(m_filename);
+        if (m_watch.directories().contains(dir))
+            m_watch.removePath(dir);
+    } else if (!m_watch.directories().contains(dir) && QFileInfo(dir).isDir()) {
+        m_watch.addPath(dir);
+    }
+}
+
+bool Config::save()
+{
+    if (!m_watch.files().isEmpty())
+        m_watch.removePaths(m_watch.files());
+    if (!m_watch.directories().isEmpty())
+        m_watch.removePaths(m_watch.directories());
+
+    // Created owner-only before the settings class writes: it holds the broker password, and the
+    // atomic replace below keeps the permissions of the file it replaces.
+    if (!QFileInfo::exists(m_filename)) {
+        const QByteArray path = QFile::encodeName(m_filename);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    QSettings::Status status = QSettings::AccessError;
+    {
+        QSettings file(m_filename, QSettings::IniFormat);
+        file.setAtomicSyncRequired(true);
+        for (auto it = m_settings.constBegin(); it != m_settings.constEnd(); ++it)
+            file.setValue(it.key(), it.value());
+        file.sync();
+        status = file.status();
+    }
+    watch();
+    if (status != QSettings::NoError || !QFileInfo(m_filename).isFile()) {
+        qWarning().noquote() << "[Config] WARN: Could not save config file : " + m_filename +
+                                    ", the changes are kept in memory only";
+        return false;
+    }
+    return true;
+}
+
+void Config::print() const
+{
+    const QString rule = "[Config] " + QString(60, '-');
+    qInfo().noquote() << rule;
+    qInfo().noquote() << "[Config]  SETTINGS (" + m_filename + ")";
+    qInfo().noquote() << rule;
+    const QStringList all = keys();
+    int width = 0;
+    for (const QString& key : all)
+        width = qMax(width, key.size());
+    for (const QString& key : all) {
+        QString value = get(key).toString();
+        if (secretKeys().contains(key) && !value.isEmpty())
+            value = secretMask();
+        qInfo().noquote() << QString("[Config]  %1 : %2").arg(key, -width).arg(value);
+    }
+}
+
+QJsonObject Config::toJson() const
+{
+    QMap<QString, QVariantMap> sections;
+    for (auto it = m_settings.constBegin(); it != m_settings.constEnd(); ++it) {
+        const int slash = it.key().indexOf('/');
+        if (slash < 0)
+            continue; // only a hand-edited file has such keys
+        QVariant value = it.value();
+        if (secretKeys().contains(it.key()) && !value.toString().isEmpty())
+            value = secretMask();
+        sections[it.key().left(slash)].insert(it.key().mid(slash + 1), value);
+    }
+    QJsonObject result;
+    for (auto it = sections.constBegin(); it != sections.constEnd(); ++it)
+        result.insert(it.key(), QJsonObject::fromVariantMap(it.value()));
+    return result;
+}
+
+void Config::fromJson(const QJsonObject& object)
+{
+    QVariantMap flat;
+    for (auto section = object.constBegin(); section != object.constEnd(); ++section) {
+        const QJsonObject entries = section.value().toObject();
+        for (auto entry = entries.constBegin(); entry != entries.constEnd(); ++entry)
+            flat.insert(section.key() + "/" + entry.key(), entry.value().toVariant());
+    }
+    QVariantMap changes;
+    for (auto it = flat.constBegin(); it != flat.constEnd(); ++it) {
+        auto held = m_settings.constFind(it.key());
+        if (held == m_settings.constEnd())
+            continue;
+        // A remote tool that edits one key and sends the whole published document back
+        // returns the mask for the secrets: that must not overwrite them.
+        if (secretKeys().contains(it.key()) && it.value().toString() == secretMask())
+            continue;
+        const QVariant value = convertToHeldType(it.value(), held.value());
+        if (!value.isValid()) {
+            qWarning().noquote() << QString("[Config] WARN: Ignoring '%1' for %2 : expected %3")
+                                        .arg(it.value().toString(), it.key(), held.value().typeName());
+            continue;
+        }
+        if (held.value() == value)
+            continue;
+        m_settings.insert(it.key(), value);
+        changes.insert(it.key(), value);
+    }
+    if (!changes.isEmpty()) {
+        save();
+        emit configChanged(changes);
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QJsonObject>
+#include <QObject>
+#include <QVariantMap>
+
+// The single configuration store: built-in defaults < INI file < command-line overrides.
+// Outside edits of the file arrive through the watcher; the store's own writes never come back.
+class Config : public QObject
+{
+    Q_OBJECT
+public:
+    Config(const QString& filename, const QVariantMap& defaults, QObject* parent = nullptr);
+
+    QString filename() const { return m_filename; }
+    QVariantMap defaults() const { return m_defaults; }
+    QVariant get(const QString& key) const;
+    QStringList keys() const { return m_settings.keys(); }
+
+    void set(const QString& key, const QVariant& value);
+    void addDefaults(const QVariantMap& defaults);
+    void addOverrides(const QVariantMap& overrides);
+
+    void load();
+    // Returns false when the file could not be written; the values stay in memory.
+    bool save();
+    void print() const;
+
+    QJsonObject toJson() const;
+    void fromJson(const QJsonObject& object);
+
+    // Keys whose values never leave the store in the clear (print, JSON publication).
+    static const QStringList& secretKeys();
+    static const QString& secretMask();
+
+signals:
+    void configChanged(const QVariantMap& changes);
+    void configFileChanged();
+
+private slots:
+    void onFileChanged();
+
+private:
+    QVariantMap readChanges();
+    void watch();
+
+    QString m_filename;
+    QVariantMap m_settings;
+    QVariantMap m_defaults;
+    QVariantMap m_overrides;
+    QFileSystemWatcher m_watch;
+};

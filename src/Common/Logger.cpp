@@ -1,0 +1,156 @@
+#include "Common/Logger.h"
+
+#include <QLoggingCategory>
+#include <QString>
+
+#include <cstdio>
+#include <ctime>
+#include <syslog.h>
+
+namespace manager {
+
+namespace {
+
+const char* const kPlainPattern =
+    "%{if-fatal}%{function} at %{file}:%{line} (%{pid}:%{threadid}:%{qthreadptr}) - %{endif}%{message}";
+
+const char* const kColorPattern =
+    "%{if-category}[%{category}] %{endif}"
+    "%{if-info}%{message}%{endif}"
+    "%{if-warning}\033[33m%{message}\033[39m%{endif}"
+    "%{if-debug}\033[35m%{message}\033[39m%{endif}"
+    "%{if-critical}\033[31m%{message}\033[39m%{endif}"
+    "%{if-fatal}%{function} at %{file}:%{line} (%{pid}:%{threadid}:%{qthreadptr}) - "
+    "\033[31m%{message}\033[39m%{endif}";
+
+const char* const kFilterRules[] = {
+    "*=true\n*.warning=false\n*.info=false\n*.debug=false\nqt.*=false",
+    "*=true\n*.info=false\n*.debug=false\nqt.*=false",
+    "*=true\n*.debug=false\nqt.*=false",
+    "*=true\nqt.*=false",
+    "*=true",
+};
+
+void systemSyslog(int priority, const char* record)
+{
+    ::syslog(priority, "%s", record);
+}
+
+Logger::SyslogSink gSyslogSink = systemSyslog;
+
+} // namespace
+
+Logger* Logger::mInstance = nullptr;
+
+Logger* Logger::instance()
+{
+    if (!mInstance)
+        mInstance = new Logger();
+    return mInstance;
+}
+
+double Logger::nowMillis()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1000000.0;
+}
+
+Logger::Logger()
+{
+    mStartTime = nowMillis();
+    setColor(false);
+    setLevel(INFO);
+    qInstallMessageHandler(messageHandler);
+}
+
+void Logger::setSyslogSink(SyslogSink sink)
+{
+    gSyslogSink = sink ? sink : systemSyslog;
+}
+
+void Logger::setLevel(Level level)
+{
+    if (level < ERROR || level > TRACE)
+        return;
+    QMutexLocker lock(&mMutex);
+    QLoggingCategory::setFilterRules(QString::fromLatin1(kFilterRules[level]));
+}
+
+void Logger::setLevel(int level)
+{
+    switch (level) {
+    case ERROR:
+    case WARNING:
+    case DEBUG:
+    case TRACE:
+        setLevel(static_cast<Level>(level));
+        break;
+    default:
+        setLevel(INFO);
+        break;
+    }
+}
+
+void Logger::setColor(bool color)
+{
+    QMutexLocker lock(&mMutex);
+    qSetMessagePattern(QString::fromLatin1(color ? kColorPattern : kPlainPattern));
+}
+
+void Logger::setSyslog(bool enabled)
+{
+    QMutexLocker lock(&mMutex);
+    mSyslog = enabled;
+}
+
+void Logger::setStderr(bool enabled)
+{
+    QMutexLocker lock(&mMutex);
+    mStderr = enabled;
+}
+
+void Logger::messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    Logger* self = instance();
+    self->mMutex.lock();
+    const QByteArray text = qFormatLogMessage(type, context, message).toUtf8();
+    const double t = (nowMillis() - self->mStartTime) / 1000.0;
+
+    if (self->mSyslog) {
+        int priority = LOG_INFO;
+        const char* format = "[%9.03f] %s";
+        switch (type) {
+        case QtDebugMsg:
+            priority = LOG_DEBUG;
+            format = "[%9.03f] [debug] %s";
+            break;
+        case QtInfoMsg:
+            break;
+        case QtWarningMsg:
+            priority = LOG_WARNING;
+            format = "[%9.03f] [warning] %s";
+            break;
+        case QtCriticalMsg:
+            priority = LOG_CRIT;
+            format = "[%9.03f] [error] %s";
+            break;
+        case QtFatalMsg:
+            priority = LOG_ERR;
+            format = "[%9.03f] [fatal] %s";
+            break;
+        }
+        const QByteArray record = QByteArray(64 + text.size(), Qt::Uninitialized);
+        std::snprintf(const_cast<char*>(record.constData()), record.size(), format, t, text.constData());
+        gSyslogSink(priority, record.constData());
+    }
+    if (self->mStderr) {
+        std::fprintf(stderr, "[%9.03f] %s\n", t, text.constData());
+        std::fflush(stderr);
+    }
+    if (type == QtFatalMsg)
+        std::abort();
+    self->mMutex.unlock();
+}
+
+} // namespace manager

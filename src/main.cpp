@@ -1,0 +1,30 @@
+#include "CommandLine.h"
+#include "Common/Config.h"
+#include "GUIManager.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_IM_MODULE", "freevirtualkeyboard");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName("Kestrel");
+    QGuiApplication::setApplicationDisplayName("Kestrel");
+    QGuiApplication::setApplicationVersion(KESTREL_VERSION);
+    QGuiApplication::setOrganizationName("tessel");
+    QGuiApplication::setOrganizationDomain("tessel.gr");
+    QGuiApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+
+    const QVariantMap overrides = parseCLIArgs();
+    const QString filename = overrides.value("config", QStringLiteral("gui.conf")).toString();
+    Config config(filename, GUIManager::Defaults);
+    config.addOverrides(overrides);
+
+    QFontDatabase::addApplicationFont(":/qml/fonts/DejaVuSans.ttf");
+    QGuiApplication::setFont(QFont("DejaVu Sans"));
+
+    // The user interface is not wired yet: the process ends once the configuration is open.
+    return 0;
+}
