@@ -33,7 +33,7 @@ QVariant convertToHeldType(const QVariant& fromFile, const QVariant& held)
     if (fromFile.userType() == QMetaType::QVariantMap || fromFile.userType() == QMetaType::QVariantList)
         return {};
     QString text = fromFile.userType() == QMetaType::QStringList ? fromFile.toStringList().join(',')
-                                                                   : fromFile.toString();
+                                                                 : fromFile.toString();
     if (!held.isValid() || !isTyped(held))
         return text;
     const QString trimmed = text.trimmed();

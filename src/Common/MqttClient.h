@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+class QSocketNotifier;
+class QTimer;
+struct mosquitto;
+struct mosquitto_message;
+
+namespace manager {
+
+// The program's one broker connection, on libmosquitto driven from the Qt event loop (no library
+// thread). Keeps itself connected: a watchdog cuts hanging attempts, a retry follows every
+// disconnection, and every subscription ever requested is renewed on each connection.
+class MqttClient : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Disconnected, Connecting, Connected };
+    Q_ENUM(State)
+
+    explicit MqttClient(QObject* parent = nullptr);
+    ~MqttClient() override;
+
+    void setHostname(const QString& hostname) { hostname_ = hostname; }
+    void setPort(quint32 port) { port_ = port; }
+    void setUsername(const QString& username) { username_ = username; }
+    void setPassword(const QString& password) { password_ = password; }
+    void setRetryMillis(unsigned millis) { retryMillis = int(millis); }
+    void setEncrypted(bool encrypted) { this->encrypted = encrypted; }
+    void setCleanSession(bool clean) { cleanSession = clean; }
+    void setClientId(const QString& id) { clientId = id; }
+    void setKeepAlive(quint8 seconds) { keepAlive = seconds; }
+    void setWillMessage(const QByteArray& message) { willMessage = message; }
+    void setWillQoS(quint8 qos) { willQos = qos; }
+    void setWillRetain(bool retain) { willRetain = retain; }
+    void setWillTopic(const QString& topic) { willTopic = topic; }
+
+    State state() const { return m_state; }
+    bool isConnected() const { return m_state == State::Connected; }
+
+public slots:
+    void connect();
+    void disconnect();
+    void subscribe(const QString& topic, quint8 qos = 0);
+    bool publish(const QByteArray& data, const QString& topic, quint8 qos = 0, bool retain = false);
+
+signals:
+    void connected();
+    void disconnected();
+    void received(const QByteArray& data, const QByteArray& from);
+    void error(const QString& error);
+
+private slots:
+    void onConnected();
+    void onDisconnected();
+    void onStateChanged(manager::MqttClient::State state);
+    void onTimeout();
+    void onReconnect();
+    void onReceived(const QByteArray& message, const QString& topic);
+
+private:
+    // Implementation detail of the libmosquitto binding lives in the source file.
+    friend struct MqttClientCallbacks;
+
+    QString hostname_ = QStringLiteral("127.0.0.1");
+    quint32 port_ = 1883;
+    QString username_;
+    QString password_;
+    int retryMillis = 3000;
+    bool encrypted = false;
+    bool cleanSession = true;
+    QString clientId;
+    quint8 keepAlive = 5;
+    QByteArray willMessage;
+    quint8 willQos = 2;
+    bool willRetain = true;
+    QString willTopic;
+
+    QList<QPair<QString, quint8>> subsTopics;
+    QTimer* connectionTimer = nullptr;
+    mosquitto* client = nullptr;
+    State m_state = State::Disconnected;
+};
+
+} // namespace manager

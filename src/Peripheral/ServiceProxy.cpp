@@ -1,0 +1,97 @@
+#include "Peripheral/ServiceProxy.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace manager {
+
+ServiceProxy::ServiceProxy(MqttClient& mqtt, const QString& base, QObject* parent)
+    : QObject(parent), m_mqtt(mqtt), m_base(base)
+{
+    QObject::connect(&m_mqtt, &MqttClient::received, this,
+                     [this](const QByteArray& data, const QByteArray& from) {
+                         onMqttReceived(data, QString::fromUtf8(from));
+                     });
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { refreshNow(); });
+}
+
+void ServiceProxy::addRoute(const QString& subTopic, Handler handler)
+{
+    m_routes.push_back({m_base + subTopic, std::move(handler)});
+}
+
+void ServiceProxy::subscribeRoutes()
+{
+    for (const Route& route : m_routes)
+        m_mqtt.subscribe(route.topic, 0);
+}
+
+void ServiceProxy::onMqttReceived(const QByteArray& payload, const QString& topic)
+{
+    if (!topic.contains(m_base))
+        return;
+    // Parse only for topics that some handler takes: messages of other services that share
+    // the base (the Ethernet proxy's under the network base) cost nothing here.
+    const Route* match = nullptr;
+    for (const Route& route : m_routes) {
+        if (m_options.matchBySubstring ? topic.contains(route.topic) : topic == route.topic) {
+            match = &route;
+            break;
+        }
+    }
+    if (!match)
+        return;
+    const QByteArray text = payload.isEmpty() && m_options.emptyPayloadAsObject ? QByteArray("{ }") : payload;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) {
+        const QString detail =
+            m_options.rawPayloadOnParseError ? QString::fromUtf8(payload) : error.errorString();
+        qCritical().noquote() << m_options.logTag + "Failed to parse JSON message: " + detail;
+        return;
+    }
+    match->handler(doc.object(), topic);
+}
+
+bool ServiceProxy::requestGet(const QString& subTopic, bool emptyPayload)
+{
+    return m_mqtt.publish(emptyPayload ? QByteArray() : QByteArray("{}"), m_base + subTopic + "/get", 0,
+                          false);
+}
+
+bool ServiceProxy::publishJson(const QString& subTopic, const QJsonObject& object)
+{
+    return publishJsonTo(m_base + subTopic, object);
+}
+
+bool ServiceProxy::publishJsonTo(const QString& topic, const QJsonObject& object)
+{
+    return m_mqtt.publish(QJsonDocument(object).toJson(QJsonDocument::Indented), topic, 0, false);
+}
+
+void ServiceProxy::startMonitor(int msec)
+{
+    if (msec != 0) {
+        logInfo(QString("Monitor started : %1 msec(s)").arg(msec));
+        m_timer.setInterval(msec);
+        m_timer.setSingleShot(false);
+        m_timer.start();
+        refreshNow();
+    } else {
+        logInfo("Monitor stopped");
+        m_timer.stop();
+    }
+}
+
+void ServiceProxy::logInfo(const QString& text) const
+{
+    qInfo().noquote() << m_options.logTag + text;
+}
+
+void ServiceProxy::logWarning(const QString& text) const
+{
+    qWarning().noquote() << m_options.logTag + text;
+}
+
+} // namespace manager

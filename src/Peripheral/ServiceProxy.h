@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Common/MqttClient.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+namespace manager {
+
+// The shape every service proxy shares: a base topic, routing of the broker's messages to
+// per-topic handlers, lenient JSON parsing, "/get" requests, indented JSON publishing and an
+// optional monitor timer. A proxy adds only its own topics, handlers and properties.
+class ServiceProxy : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const QJsonObject& object, const QString& topic)>;
+
+    ServiceProxy(MqttClient& mqtt, const QString& base, QObject* parent = nullptr);
+
+    QString base() const { return m_base; }
+
+public slots:
+    // Route one broker message; every proxy sees every message.
+    void onMqttReceived(const QByteArray& payload, const QString& topic);
+
+protected:
+    struct Options
+    {
+        QString logTag;                      // "[Board] ", or empty for untagged proxies
+        bool emptyPayloadAsObject = false;   // parse an empty payload as "{ }"
+        bool rawPayloadOnParseError = false; // log the payload instead of the parser's error
+        bool matchBySubstring = false;       // sub-topic matched by substring instead of equality
+    };
+    void setOptions(const Options& options) { m_options = options; }
+    const Options& options() const { return m_options; }
+
+    // Route base + subTopic to the handler; first registered match wins.
+    void addRoute(const QString& subTopic, Handler handler);
+    // Subscribe base + each routed sub-topic at QoS 0 (once; the client renews them).
+    void subscribeRoutes();
+
+    // base + subTopic + "/get" with payload "{}" or an empty payload.
+    bool requestGet(const QString& subTopic, bool emptyPayload = false);
+    // base + subTopic with the object's indented JSON text, QoS 0, no retain.
+    bool publishJson(const QString& subTopic, const QJsonObject& object);
+    // Any full topic (for fixed request topics outside the base).
+    bool publishJsonTo(const QString& topic, const QJsonObject& object);
+
+    // Monitor: non-zero starts a repeating refresh; zero stops it.
+    void startMonitor(int msec);
+    virtual void refreshNow() {}
+
+    void logInfo(const QString& text) const;
+    void logWarning(const QString& text) const;
+
+    MqttClient& m_mqtt;
+    QString m_base;
+    QTimer m_timer;
+
+private:
+    struct Route
+    {
+        QString topic;
+        Handler handler;
+    };
+    std::vector<Route> m_routes;
+    Options m_options;
+};
+
+} // namespace manager
