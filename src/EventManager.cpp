@@ -3,7 +3,9 @@
 #include "Common/Config.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDebug>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <algorithm>
@@ -18,6 +20,99 @@ const QString TimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 bool isLaterThan(const QDateTime& timestamp, const QDateTime& before)
 {
     return timestamp.isValid() && (!before.isValid() || timestamp > before);
+}
+
+bool isHexDigit(uint ch)
+{
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+// The file is read back with QSettings, so values are written the way its INI writer writes them:
+// control characters and everything outside ASCII as escapes, quotes around values that hold
+// ';', ',' or '=' or begin or end with a blank.
+QByteArray iniEscaped(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 8);
+    bool needsQuotes = false;
+    bool escapeNextIfHexDigit = false;
+    for (const QChar c : text) {
+        const uint ch = c.unicode();
+        if (ch == ';' || ch == ',' || ch == '=')
+            needsQuotes = true;
+        // "\x1" followed by "2" would read back as "\x12".
+        if (escapeNextIfHexDigit && isHexDigit(ch)) {
+            out += "\\x" + QByteArray::number(ch, 16);
+            continue;
+        }
+        escapeNextIfHexDigit = false;
+        switch (ch) {
+        case '\0':
+            out += "\\0";
+            escapeNextIfHexDigit = true;
+            break;
+        case '\a':
+            out += "\\a";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\v':
+            out += "\\v";
+            break;
+        case '"':
+        case '\\':
+            out += '\\';
+            out += char(ch);
+            break;
+        default:
+            if (ch <= 0x1F || ch >= 0x7F) {
+                out += "\\x" + QByteArray::number(ch, 16);
+                escapeNextIfHexDigit = true;
+            } else {
+                out += char(ch);
+            }
+        }
+    }
+    if (needsQuotes || (!out.isEmpty() && (out.front() == ' ' || out.back() == ' '))) {
+        out.prepend('"');
+        out += '"';
+    }
+    return out;
+}
+
+// Strings as QSettings marks them: a leading '@' is doubled, text holding a NUL is wrapped.
+QByteArray iniString(const QString& text)
+{
+    if (text.contains(QChar::Null))
+        return iniEscaped("@String(" + text + ")");
+    if (text.startsWith('@'))
+        return iniEscaped('@' + text);
+    return iniEscaped(text);
+}
+
+// A date-time as QSettings stores it: its data-stream form inside "@DateTime(...)".
+QByteArray iniDateTime(const QDateTime& timestamp)
+{
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_5_6);
+        stream << QVariant(timestamp);
+    }
+    return iniEscaped("@DateTime(" + QString::fromLatin1(bytes.constData(), bytes.size()) + ")");
 }
 
 } // namespace
@@ -52,6 +147,24 @@ QVariant EventManager::data() const
     return list;
 }
 
+EventManager::Stored EventManager::store(const Event& event)
+{
+    Stored stored;
+    stored.category = iniString(event.category());
+    stored.name = iniString(event.name());
+    stored.desc = iniString(event.description());
+    stored.timestamp = iniDateTime(event.timestamp());
+    stored.msecs = event.timestamp().isValid() ? event.timestamp().toMSecsSinceEpoch() : 0;
+    return stored;
+}
+
+void EventManager::hold(Event* event)
+{
+    event->setParent(this);
+    m_data.append(event);
+    m_stored.append(store(*event));
+}
+
 void EventManager::load()
 {
     QSettings file(m_filename, QSettings::IniFormat);
@@ -60,53 +173,53 @@ void EventManager::load()
     qInfo().noquote() << QString("[EventManager] Loading saved events : from=%1 to=%2").arg(first).arg(size);
     for (int i = first; i < size; ++i) {
         file.setArrayIndex(i);
-        auto* event = new Event(file.value("category").toString(), file.value("name").toString(),
-                                file.value("desc").toString(), file.value("timestamp").toDateTime(), this);
-        m_data.append(event);
+        hold(new Event(file.value("category").toString(), file.value("name").toString(),
+                       file.value("desc").toString(), file.value("timestamp").toDateTime()));
     }
     file.endArray();
 }
 
 bool EventManager::save()
 {
-    QSettings file(m_filename, QSettings::IniFormat);
-    // Written to a temporary file and renamed over the old one: a crash mid-write leaves the
-    // previous log intact instead of a truncated one.
-    file.setAtomicSyncRequired(true);
-    file.clear();
-    file.beginWriteArray("events", m_data.size());
-    for (int i = 0; i < m_data.size(); ++i) {
-        const Event* event = m_data.at(i);
-        file.setArrayIndex(i);
-        file.setValue("category", event->category());
-        file.setValue("name", event->name());
-        file.setValue("desc", event->description());
-        file.setValue("timestamp", event->timestamp());
+    // The same text QSettings writes for the array "events" after clearing the file, put
+    // together from each event's stored form: QSettings itself needs far more than a frame
+    // for a full log.
+    QByteArray text;
+    text.reserve(64 + m_stored.size() * 160);
+    text += "[events]\n";
+    for (int i = 0; i < m_stored.size(); ++i) {
+        const Stored& stored = m_stored.at(i);
+        const QByteArray index = QByteArray::number(i + 1);
+        text += index + "\\category=" + stored.category + '\n';
+        text += index + "\\desc=" + stored.desc + '\n';
+        text += index + "\\name=" + stored.name + '\n';
+        text += index + "\\timestamp=" + stored.timestamp + '\n';
     }
-    file.endArray();
-    file.sync();
-    if (file.status() != QSettings::NoError) {
+    text += "size=" + QByteArray::number(m_stored.size()) + '\n';
+
+    // Written beside the old file and renamed over it: a crash mid-write leaves the old log whole.
+    QSaveFile file(m_filename);
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    if (!saved) {
         qWarning().noquote() << "[EventManager] WARN: Could not save events : " + m_filename +
                                     ", the events are kept in memory only";
-        return false;
     }
-    return true;
+    return saved;
 }
 
 void EventManager::update()
 {
     const qint64 from = m_filterFrom.isValid() ? m_filterFrom.toMSecsSinceEpoch() : 0;
     const qint64 to = m_filterTo.isValid() ? m_filterTo.toMSecsSinceEpoch() : 0;
+    const bool timeFiltered = m_filterFrom.isValid() || m_filterTo.isValid();
 
-    // Each timestamp is converted once: comparing local times converts them on every call.
     std::vector<std::pair<qint64, Event*>> shown;
     shown.reserve(m_data.size());
     // Newest pushed first, so that the stable sort below keeps events of the same time in that order.
-    for (auto it = m_data.crbegin(); it != m_data.crend(); ++it) {
-        Event* event = *it;
-        const QDateTime& timestamp = event->timestamp();
-        const qint64 msecs = timestamp.isValid() ? timestamp.toMSecsSinceEpoch() : 0;
-        if (!timestamp.isValid() && (m_filterFrom.isValid() || m_filterTo.isValid()))
+    for (int i = m_data.size() - 1; i >= 0; --i) {
+        Event* event = m_data.at(i);
+        const qint64 msecs = m_stored.at(i).msecs;
+        if (timeFiltered && !event->timestamp().isValid())
             continue;
         if (m_filterFrom.isValid() && msecs < from)
             continue;
@@ -135,10 +248,11 @@ void EventManager::push(Event* event)
     // Held twice, the event would be deleted while the list still points to it.
     if (m_data.contains(event))
         return;
-    if (m_data.size() > MaxEvents)
+    if (m_data.size() > MaxEvents) {
         m_data.takeFirst()->deleteLater();
-    event->setParent(this);
-    m_data.append(event);
+        m_stored.removeFirst();
+    }
+    hold(event);
     save();
     update();
 }
@@ -146,13 +260,13 @@ void EventManager::push(Event* event)
 void EventManager::clear(const QDateTime& before)
 {
     int removed = 0;
-    for (auto it = m_data.begin(); it != m_data.end();) {
-        if (isLaterThan((*it)->timestamp(), before)) {
-            ++it;
+    for (int i = 0; i < m_data.size();) {
+        if (isLaterThan(m_data.at(i)->timestamp(), before)) {
+            ++i;
             continue;
         }
-        (*it)->deleteLater();
-        it = m_data.erase(it);
+        m_data.takeAt(i)->deleteLater();
+        m_stored.removeAt(i);
         ++removed;
     }
     qInfo().noquote() << QString("[EventManager] Deleted %1 event(s) older than %2")
@@ -170,6 +284,7 @@ void EventManager::clear()
     for (Event* event : qAsConst(m_data))
         event->deleteLater();
     m_data.clear();
+    m_stored.clear();
     save();
     update();
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QVariant>
+#include <QVector>
 
 #include <functional>
 
@@ -41,7 +42,8 @@ public:
     int filterSeverity() const { return m_filterSeverity; }
 
     void load();
-    // Rewrites the whole file atomically; false (and a warning) when it could not be written.
+    // Rewrites the whole file: written beside it and renamed over it, so that a crash mid-write
+    // leaves the previous log whole. False (and a warning) when it could not be written.
     bool save();
     void update();
 
@@ -59,12 +61,25 @@ public slots:
     void applyFilterPeriod(const QString& period);
 
 private:
+    // What every save and view rebuild needs of a held event, worked out once: each push
+    // rewrites the whole log, and converting a thousand local times costs milliseconds.
+    struct Stored
+    {
+        QByteArray category;
+        QByteArray name;
+        QByteArray desc;
+        QByteArray timestamp;
+        qint64 msecs = 0; // since the epoch; meaningless when the timestamp is invalid
+    };
+    static Stored store(const Event& event);
+    void hold(Event* event);
     QDateTime now() const;
 
     Config& m_config;
     QString m_filename;
     Clock m_clock;
     QList<Event*> m_data;
+    QVector<Stored> m_stored; // in step with m_data
     QList<Event*> m_visible;
     int m_filterSeverity = 0;
     QString m_filterName;

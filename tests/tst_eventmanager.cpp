@@ -121,9 +121,9 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
+        qInstallMessageHandler(captureMessages);
         m_config = std::make_unique<Config>(m_dir->filePath("gui.conf"), GUIManager::Defaults);
         g_messages.clear();
-        qInstallMessageHandler(captureMessages);
     }
 
     void cleanup()
@@ -262,6 +262,8 @@ private slots:
         QCOMPARE(back->timestamp(), at);
     }
 
+    // The log is read back with QSettings: whatever the text, the file holds exactly what
+    // QSettings itself would have written, and the text comes back unchanged.
     void textsSurviveTheFile_data()
     {
         QTest::addColumn<QString>("text");
@@ -270,23 +272,54 @@ private slots:
         QTest::newRow("lines") << QString("first\nsecond\r\nthird\n");
         QTest::newRow("comma and quotes") << QString("a, \"b\", 'c'");
         QTest::newRow("ini syntax") << QString("[events]\nsize=3\n; comment\n1\\name=x");
-        QTest::newRow("settings escape") << QString("@Variant(\\0\\0) @DateTime");
+        QTest::newRow("settings markers") << QString("@Variant(\\0\\0) @DateTime");
+        QTest::newRow("leading @") << QString("@String(x)");
         QTest::newRow("spaces") << QString("  padded  ");
         QTest::newRow("greek") << QString::fromUtf8("Ανάφλεξη ενεργή");
+        QTest::newRow("latin-1 and DEL") << QString::fromUtf8("café\x7f");
+        QTest::newRow("emoji") << QString::fromUtf8("ok \xF0\x9F\x9A\x8C");
+        QTest::newRow("escape then hex digit") << QString::fromUtf8("\x01"
+                                                                    "1f \xCE\xB1"
+                                                                    "b2");
+        QTest::newRow("control characters") << QString::fromUtf8("\a\b\f\t\v\x1b[0m");
+        QTest::newRow("NUL") << QString("a") + QChar(0) + QString("1b");
         QTest::newRow("backslashes") << QString("C:\\path\\n not a newline");
     }
     void textsSurviveTheFile()
     {
         QFETCH(QString, text);
+        const QDateTime second = m_now.addMSecs(-1);
         {
             auto log = open();
             log->push(new Event(text, text, text, m_now));
+            log->push(new Event("Board", "Ignition off", text, second));
         }
+        const QString reference = m_dir->filePath("reference.ini");
+        {
+            QSettings file(reference, QSettings::IniFormat);
+            file.beginWriteArray("events", 2);
+            file.setArrayIndex(0);
+            file.setValue("category", text);
+            file.setValue("name", text);
+            file.setValue("desc", text);
+            file.setValue("timestamp", m_now);
+            file.setArrayIndex(1);
+            file.setValue("category", "Board");
+            file.setValue("name", "Ignition off");
+            file.setValue("desc", text);
+            file.setValue("timestamp", second);
+            file.endArray();
+        }
+        QCOMPARE(QString::fromLatin1(readBytes(path())), QString::fromLatin1(readBytes(reference)));
+
         auto restarted = open();
-        QCOMPARE(restarted->events().size(), 1);
-        QCOMPARE(restarted->events().first()->category(), text);
-        QCOMPARE(restarted->events().first()->name(), text);
-        QCOMPARE(restarted->events().first()->description(), text);
+        QCOMPARE(restarted->events().size(), 2);
+        const Event* back = restarted->events().first();
+        QCOMPARE(back->category(), text);
+        QCOMPARE(back->name(), text);
+        QCOMPARE(back->description(), text);
+        QCOMPARE(back->timestamp(), m_now);
+        QCOMPARE(restarted->events().last()->timestamp(), second);
     }
 
     void fileWithoutCategoryLoadsEmptyCategory()
