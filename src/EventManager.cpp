@@ -190,10 +190,16 @@ bool EventManager::save()
     for (int i = 0; i < m_stored.size(); ++i) {
         const Stored& stored = m_stored.at(i);
         const QByteArray index = QByteArray::number(i + 1);
-        text += index + "\\category=" + stored.category + '\n';
-        text += index + "\\desc=" + stored.desc + '\n';
-        text += index + "\\name=" + stored.name + '\n';
-        text += index + "\\timestamp=" + stored.timestamp + '\n';
+        const auto line = [&text, &index](const char* key, const QByteArray& value) {
+            text += index;
+            text += key;
+            text += value;
+            text += '\n';
+        };
+        line("\\category=", stored.category);
+        line("\\desc=", stored.desc);
+        line("\\name=", stored.name);
+        line("\\timestamp=", stored.timestamp);
     }
     text += "size=" + QByteArray::number(m_stored.size()) + '\n';
 
