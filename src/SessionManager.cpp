@@ -11,8 +11,8 @@ SessionManager::SessionManager(Config& config, QObject* parent) : QObject(parent
     m_timer.setObjectName("sessionTimer");
     m_timer.setParent(this);
     m_timer.setSingleShot(true);
-    // A precise timer: a coarse one of this length is rounded to whole seconds, and the
-    // remaining time is reported to the settings screens.
+    // Precise: at this length a coarse timer works in whole seconds, and remainingTime()
+    // should count down with the session, not jump.
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &SessionManager::onExpired);
     connect(&m_config, &Config::configChanged, this, &SessionManager::loadUsers);
