@@ -2,6 +2,7 @@
 
 #include "Model/SAM.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QJsonValue>
 
@@ -115,8 +116,13 @@ void ValidatorRfid::setSams(const QJsonArray& sams)
     for (SAM* sam : qAsConst(m_sams))
         sam->deleteLater();
     m_sams.clear();
-    m_sams.reserve(sams.size());
-    for (const QJsonValue& value : sams)
-        m_sams.append(new SAM(value.toObject(), this));
+    // A reader has a few SAM slots; a runaway list must not stall the screen building objects.
+    const int count = qMin(sams.size(), MaxSams);
+    if (count < sams.size())
+        qWarning().noquote()
+            << QString("[Validator] WARN: SAM list cut to %1 of %2 entries").arg(count).arg(sams.size());
+    m_sams.reserve(count);
+    for (int i = 0; i < count; ++i)
+        m_sams.append(new SAM(sams.at(i).toObject(), this));
     emit samChanged();
 }

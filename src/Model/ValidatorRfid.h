@@ -24,6 +24,9 @@ class ValidatorRfid : public QObject
     Q_PROPERTY(QString deviceUid READ deviceUid NOTIFY deviceUidChanged)
     Q_PROPERTY(SAM* sam READ sam NOTIFY samChanged)
 public:
+    // More SAMs than any reader has slots for are not taken.
+    static constexpr int MaxSams = 16;
+
     explicit ValidatorRfid(QObject* parent = nullptr);
 
     // An info object carries "firmware", a status object "state"; one carrying both is both.

@@ -44,6 +44,7 @@ private slots:
     void slotList_data();
     void slotList();
     void samsReplacedOnEveryStatus();
+    void samListIsBounded();
     void samsEmptyOrMissing_data();
     void samsEmptyOrMissing();
     void samFields_data();
@@ -206,6 +207,19 @@ void tst_ValidatorRfid::samsReplacedOnEveryStatus()
     QVERIFY(rfid.sam());
     QCOMPARE(rfid.sam()->slot(), 1);
     QCOMPARE(rfid.findChildren<SAM*>().size(), 2);
+}
+
+void tst_ValidatorRfid::samListIsBounded()
+{
+    QJsonArray sams;
+    for (int i = 0; i < 5000; ++i)
+        sams.append(QJsonObject{{"slot", i + 1}});
+    ValidatorRfid rfid;
+    QTest::ignoreMessage(QtWarningMsg, "[Validator] WARN: SAM list cut to 16 of 5000 entries");
+    rfid.fromJson(QJsonObject{{"state", 2}, {"sams", sams}});
+    QCOMPARE(rfid.sams().size(), ValidatorRfid::MaxSams);
+    QCOMPARE(rfid.sam()->slot(), 1);
+    QCOMPARE(rfid.sams().last()->slot(), ValidatorRfid::MaxSams);
 }
 
 void tst_ValidatorRfid::samsEmptyOrMissing_data()
