@@ -1,29 +1,19 @@
 #include "support/LogCapture.h"
 
 namespace {
-LogCapture* g_current = nullptr;
-}
+LogCapture* current = nullptr;
+} // namespace
 
-LogCapture::LogCapture()
+LogCapture::LogCapture() : m_outer(current)
 {
-    Q_ASSERT(!g_current);
-    g_current = this;
+    current = this;
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
 
 LogCapture::~LogCapture()
 {
     qInstallMessageHandler(m_previous);
-    g_current = nullptr;
-}
-
-void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (g_current)
-        g_current->m_lines.append({type, text});
-    // A fatal message still takes its usual way out.
-    if (type == QtFatalMsg && g_current && g_current->m_previous)
-        g_current->m_previous(type, context, text);
+    current = m_outer;
 }
 
 QStringList LogCapture::texts(QtMsgType type) const
@@ -50,4 +40,12 @@ QStringList LogCapture::startingWith(const QString& prefix) const
         if (line.text.startsWith(prefix))
             result.append(line.text);
     return result;
+}
+
+void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (current)
+        current->m_lines.append({type, text});
+    if (type == QtFatalMsg && current && current->m_previous)
+        current->m_previous(type, context, text);
 }

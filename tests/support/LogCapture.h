@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// Collects every Qt log message while it lives (one at a time), so a test can check the exact
-// lines a piece of code wrote.
+// Collects the program's log lines while it lives, so a test can check "exactly this critical
+// line" or "no line carries the password". Lines are kept, not printed.
 class LogCapture
 {
 public:
@@ -23,6 +23,7 @@ public:
 
     const QList<Line>& lines() const { return m_lines; }
     QStringList texts(QtMsgType type) const;
+    // Every line, of any type, in order.
     QStringList texts() const;
     // Lines that start with prefix, of any type.
     QStringList startingWith(const QString& prefix) const;
@@ -33,4 +34,5 @@ private:
 
     QList<Line> m_lines;
     QtMessageHandler m_previous = nullptr;
+    LogCapture* m_outer = nullptr; // captures nest: the inner one collects while it lives
 };
