@@ -92,8 +92,10 @@ MqttClient::MqttClient(QObject* parent) : QObject(parent)
     initLibrary();
     qRegisterMetaType<manager::MqttClient::State>("ClientState");
 
+    // Precise: a coarse timer may fire 5 % early, and the retry delay is a promise.
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
+    m_retryTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_retryTimer, &QTimer::timeout, this, &MqttClient::onReconnect);
 
     m_miscTimer = new QTimer(this);
@@ -114,6 +116,7 @@ void MqttClient::connect()
 
     if (!connectionTimer) {
         connectionTimer = new QTimer(this);
+        connectionTimer->setTimerType(Qt::PreciseTimer);
         QObject::connect(connectionTimer, &QTimer::timeout, this, &MqttClient::onTimeout);
     }
     logDebug("Applying client configuration:");

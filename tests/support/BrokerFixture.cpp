@@ -76,6 +76,7 @@ bool BrokerFixture::start()
 bool BrokerFixture::start(const QString& user, const QString& password)
 {
     stop();
+    m_log.clear();
     m_user = user;
     m_password = password;
     m_dir = std::make_unique<QTemporaryDir>();
@@ -93,6 +94,11 @@ bool BrokerFixture::start(const QString& user, const QString& password)
             m_error = "mosquitto_passwd failed: " + QString::fromLocal8Bit(tool.readAllStandardError());
             return false;
         }
+        // A broker started as root reads its files as the "mosquitto" user.
+        QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | QFile::ReadOther |
+                                                 QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        QFile::setPermissions(passwordFile,
+                              QFile::permissions(passwordFile) | QFile::ReadOther | QFile::ReadGroup);
         auth = "allow_anonymous false\npassword_file " + passwordFile + "\n";
     }
 
@@ -108,8 +114,9 @@ bool BrokerFixture::start(const QString& user, const QString& password)
         file.write(QString("listener %1 127.0.0.1\n"
                            "%2"
                            "persistence false\n"
-                           "log_dest stdout\n"
-                           "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n")
+                           "log_dest stderr\n"
+                           "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
+                           "log_type subscribe\nlog_type unsubscribe\n")
                        .arg(m_port)
                        .arg(auth)
                        .toUtf8());
