@@ -147,7 +147,7 @@ void MqttClient::connect()
     if (!created) {
         // Only an empty client id without a clean session makes the library refuse; a broker
         // would reject that identifier just the same.
-        failAttempt(ClientError::IdRejected);
+        failLater(ClientError::IdRejected);
         return;
     }
     startLookup();
@@ -400,7 +400,7 @@ void MqttClient::connectToAddress()
         // Refused at once (usual on the loopback): try the next address of the name.
         ++m_addressIndex;
     }
-    failAttempt(ClientError::TransportInvalid);
+    failLater(ClientError::TransportInvalid);
 }
 
 void MqttClient::watchSocket()
@@ -444,6 +444,17 @@ void MqttClient::releaseClient()
     m_events.clear();
     m_refusal = ClientError::NoError;
     ++m_generation;
+}
+
+void MqttClient::failLater(ClientError e)
+{
+    // Reported from the event loop, as any other failure: connect() itself never emits, so a
+    // slot reacting to the failure cannot recurse into it.
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, e, generation] {
+        if (generation == m_generation && m_state == State::Connecting)
+            failAttempt(e);
+    });
 }
 
 void MqttClient::failAttempt(ClientError e)

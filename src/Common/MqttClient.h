@@ -99,6 +99,7 @@ private:
     void dropSocketWatch();
     void releaseClient();
     void failAttempt(ClientError e);
+    void failLater(ClientError e);
     bool handleEvents();
     void handleEvent(const Event& event);
     void onReadable();

@@ -324,6 +324,9 @@ void TestMqttClient::brokerDownAtStartRetriesEvery3000ms()
     QObject::connect(&client, &MqttClient::disconnected, [&] { disconnections.append(clock.elapsed()); });
 
     client.connect();
+    // Failures come through the event loop, never from inside connect().
+    QCOMPARE(client.state(), MqttClient::State::Connecting);
+    QVERIFY(recorder.names().isEmpty());
     QTRY_COMPARE(recorder.names(), (QStringList{"disconnected", "error"}));
     QCOMPARE(recorder.argsOf("error").at(0).toString(), QString("Mqtt client error"));
     QCOMPARE(log.texts(QtWarningMsg), QStringList{kTransportInvalid});
@@ -346,38 +349,51 @@ void TestMqttClient::refusals_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("clientId");
 
     QTest::newRow("protocol version")
         << connack(1)
         << "Invalid protocol version: 4. Broker does not accept a connection using the specified "
-           "protocol version.";
+           "protocol version."
+        << QString("kestrel");
     QTest::newRow("identifier rejected")
         << connack(2)
-        << "Id rejected: kestrel. The client ID is malformed. This might be related to its length.";
+        << "Id rejected: kestrel. The client ID is malformed. This might be related to its length."
+        << QString("kestrel");
     QTest::newRow("server unavailable")
         << connack(3)
         << "Server unavailable: 127.0.0.1:%1. The network connection has been established, but the service "
-           "is unavailable on the broker side.";
+           "is unavailable on the broker side."
+        << QString("kestrel");
     QTest::newRow("bad user name or password")
-        << connack(4) << "Bad username or password. The data in the username or password is malformed.";
+        << connack(4) << "Bad username or password. The data in the username or password is malformed."
+        << QString("kestrel");
     QTest::newRow("not authorized") << connack(5)
-                                    << "Not authorized: kestrel. The client is not authorized to connect.";
-    QTest::newRow("unknown refusal") << connack(9) << "Unknown error.";
+                                    << "Not authorized: kestrel. The client is not authorized to connect."
+                                    << QString("kestrel");
+    QTest::newRow("unknown refusal") << connack(9) << "Unknown error." << QString("kestrel");
     QTest::newRow("reserved packet type")
         << QByteArray("\x00\x00", 2)
         << "Protocol violation:The client encountered a protocol violation, and therefore closed the "
-           "connection.";
+           "connection."
+        << QString("kestrel");
+    // The library cannot send an empty id without a clean session; a broker would refuse it too.
+    QTest::newRow("empty id without clean session")
+        << connack(0) << "Id rejected: . The client ID is malformed. This might be related to its length."
+        << QString();
 }
 
 void TestMqttClient::refusals()
 {
     QFETCH(QByteArray, reply);
     QFETCH(QString, warning);
+    QFETCH(QString, clientId);
 
     FakeBroker fake(reply);
     MqttClient client;
     client.setPort(fake.port());
-    client.setClientId("kestrel");
+    client.setClientId(clientId);
+    client.setCleanSession(!clientId.isEmpty());
     client.setRetryMillis(60000);
     SignalRecorder recorder(&client);
     LogCapture log;
