@@ -104,6 +104,7 @@ private slots:
     void settingsReachBroker_data();
     void settingsReachBroker();
     void publishOnlyWhileConnected();
+    void refusedRequests();
     void receivedSlotMayPublish();
     void burstArrivesInOrder();
     void renewsSubscriptionsAfterBrokerRestart();
@@ -117,6 +118,7 @@ private slots:
     void encryptionFallsBackToPlain();
     void disconnectReconnectsWithoutWill();
     void lastWillOnSigkill();
+    void idleConnectionOutlivesKeepAlive();
 };
 
 void TestMqttClient::init()
@@ -216,6 +218,26 @@ void TestMqttClient::publishOnlyWhileConnected()
     QVERIFY(late.waitForTopic("out/b"));
     QVERIFY(late.messages().at(0).retained);
     QCOMPARE(late.messages().at(0).payload, QByteArray("kept"));
+}
+
+void TestMqttClient::refusedRequests()
+{
+    BrokerFixture broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    MqttClient client;
+    client.setPort(broker.port());
+    client.connect();
+    QTRY_VERIFY(client.isConnected());
+    SignalRecorder recorder(&client);
+
+    client.subscribe("a/#/b", 0);
+    QCOMPARE(recorder.names(), QStringList{"error"});
+    QCOMPARE(recorder.argsOf("error").at(0).toString(), QString("Subscription to a/#/b failed."));
+    recorder.clear();
+    QVERIFY(!client.publish("x", "a/+", 0, false));
+    QCOMPARE(recorder.names(), QStringList{"error"});
+    QCOMPARE(recorder.argsOf("error").at(0).toString(), QString("Publish to a/+ failed."));
+    QVERIFY(client.isConnected());
 }
 
 void TestMqttClient::receivedSlotMayPublish()
@@ -557,6 +579,21 @@ void TestMqttClient::lastWillOnSigkill()
     QVERIFY(late.waitForTopic("ui/status"));
     QVERIFY(late.messages().at(0).retained);
     QCOMPARE(late.messages().at(0).payload, QByteArray("{\"service\": false}"));
+}
+
+void TestMqttClient::idleConnectionOutlivesKeepAlive()
+{
+    // The broker drops a client silent for 1.5 keep-alive intervals (5 s, the library's minimum):
+    // the pings must go out while nothing else does. Slow by nature.
+    BrokerFixture broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    MqttClient client;
+    client.setPort(broker.port());
+    client.connect();
+    QTRY_VERIFY(client.isConnected());
+    QSignalSpy disconnected(&client, &MqttClient::disconnected);
+    QVERIFY(!disconnected.wait(8000));
+    QVERIFY(client.isConnected());
 }
 
 int main(int argc, char** argv)
