@@ -13,7 +13,10 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using manager::MqttClient;
 
@@ -79,6 +82,10 @@ QStringList brokerSubscriptions(const BrokerFixture& broker, const QString& clie
 // Runs as a separate process: connects with a last will and waits to be killed.
 int runWillClient(int argc, char** argv)
 {
+    // Never outlive the test, whatever happens to it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1)
+        return 1;
     QCoreApplication app(argc, argv);
     MqttClient client;
     client.setPort(QByteArray(argv[2]).toUInt());

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,7 +86,10 @@ bool BrokerFixture::start(const QString& user, const QString& password)
         return false;
     }
 
-    QString auth = QStringLiteral("allow_anonymous true\n");
+    // Started as root, the broker would switch to the "mosquitto" user: that user could not read
+    // the private temporary directory, and the switch would cancel the kill-with-parent setting.
+    QString auth = geteuid() == 0 ? QStringLiteral("user root\n") : QString();
+    auth += QStringLiteral("allow_anonymous true\n");
     if (!user.isEmpty()) {
         const QString passwordFile = m_dir->filePath(QStringLiteral("passwd"));
         QProcess tool;
@@ -94,12 +98,7 @@ bool BrokerFixture::start(const QString& user, const QString& password)
             m_error = "mosquitto_passwd failed: " + QString::fromLocal8Bit(tool.readAllStandardError());
             return false;
         }
-        // A broker started as root reads its files as the "mosquitto" user.
-        QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | QFile::ReadOther |
-                                                 QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
-        QFile::setPermissions(passwordFile,
-                              QFile::permissions(passwordFile) | QFile::ReadOther | QFile::ReadGroup);
-        auth = "allow_anonymous false\npassword_file " + passwordFile + "\n";
+        auth.replace("allow_anonymous true", "allow_anonymous false\npassword_file " + passwordFile);
     }
 
     // Another process may take the port between the check and the broker's bind: pick again.
