@@ -1,29 +1,19 @@
 #include "support/LogCapture.h"
 
 namespace {
-LogCapture* gCapture = nullptr;
-}
+LogCapture* current = nullptr;
+} // namespace
 
-LogCapture::LogCapture()
+LogCapture::LogCapture() : m_outer(current)
 {
-    Q_ASSERT(!gCapture);
-    gCapture = this;
+    current = this;
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
 
 LogCapture::~LogCapture()
 {
     qInstallMessageHandler(m_previous);
-    gCapture = nullptr;
-}
-
-void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (gCapture) {
-        gCapture->m_lines.append({type, text});
-        if (gCapture->m_previous)
-            gCapture->m_previous(type, context, text);
-    }
+    current = m_outer;
 }
 
 QStringList LogCapture::texts(QtMsgType type) const
@@ -58,4 +48,12 @@ bool LogCapture::contains(const QString& fragment) const
         if (line.text.contains(fragment))
             return true;
     return false;
+}
+
+void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (current)
+        current->m_lines.append({type, text});
+    if (type == QtFatalMsg && current && current->m_previous)
+        current->m_previous(type, context, text);
 }

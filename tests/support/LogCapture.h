@@ -5,12 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// Records every Qt log line while it lives (and still passes each one on to the previous handler,
-// so QTest::ignoreMessage and the test output keep working). One at a time.
-//
-//     LogCapture log;
-//     proxy.onMqttReceived("{oops", "tessel/board/status");
-//     QCOMPARE(log.count(QtCriticalMsg, "[Board] Failed to parse JSON message: "), 1);  // by prefix
+// Collects the program's log lines while it lives, so a test can check "exactly this critical
+// line" or "no line carries the password". Lines are kept, not printed.
 class LogCapture
 {
 public:
@@ -25,14 +21,13 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    QList<Line> lines() const { return m_lines; }
-    // Texts of one type, in order.
+    const QList<Line>& lines() const { return m_lines; }
     QStringList texts(QtMsgType type) const;
     // Texts of any type that start with the prefix, in order.
     QStringList startingWith(const QString& prefix) const;
-    // Lines of that type starting with the prefix (pass the whole line for an exact-ish match).
+    // Lines of that type starting with the prefix (the whole line for an exact match).
     int count(QtMsgType type, const QString& prefix) const;
-    // Any line (of any type) containing the fragment.
+    // Whether any line, of any type, contains the fragment.
     bool contains(const QString& fragment) const;
     void clear() { m_lines.clear(); }
 
@@ -41,4 +36,5 @@ private:
 
     QList<Line> m_lines;
     QtMessageHandler m_previous = nullptr;
+    LogCapture* m_outer = nullptr; // captures nest: the inner one collects while it lives
 };
