@@ -42,6 +42,22 @@ QStringList LogCapture::startingWith(const QString& prefix) const
     return result;
 }
 
+int LogCapture::count(QtMsgType type, const QString& prefix) const
+{
+    int n = 0;
+    for (const Line& line : m_lines)
+        n += line.type == type && line.text.startsWith(prefix);
+    return n;
+}
+
+bool LogCapture::contains(const QString& fragment) const
+{
+    for (const Line& line : m_lines)
+        if (line.text.contains(fragment))
+            return true;
+    return false;
+}
+
 void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (current)

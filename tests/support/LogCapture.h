@@ -27,6 +27,10 @@ public:
     QStringList texts() const;
     // Lines that start with prefix, of any type.
     QStringList startingWith(const QString& prefix) const;
+    // Lines of that type starting with the prefix (the whole line for an exact match).
+    int count(QtMsgType type, const QString& prefix) const;
+    // Whether any line, of any type, contains the fragment.
+    bool contains(const QString& fragment) const;
     void clear() { m_lines.clear(); }
 
 private:
