@@ -84,12 +84,14 @@ void BoardService::publishConfig()
     publish(m_base + "/config", {{"device", QJsonObject{{"delayShutdownFor", m_delayShutdownFor}}}});
 }
 
-void BoardService::publishDisplay()
+void BoardService::publishDisplay(bool readSensor)
 {
     // The light sensor follows the daylight; in automatic mode the back-light follows the sensor.
-    m_sensor = int(drift(m_sensor, 25.0, 50.0, 1000.0));
-    if (m_mode == "auto")
-        m_brightness = std::clamp(20 + m_sensor / 10, 10, 100);
+    if (readSensor) {
+        m_sensor = int(drift(m_sensor, 25.0, 50.0, 1000.0));
+        if (m_mode == "auto")
+            m_brightness = std::clamp(20 + m_sensor / 10, 10, 100);
+    }
     publish(m_base + "/display", {{"brightness", m_brightness}, {"sensor", m_sensor}, {"mode", m_mode}});
 }
 
@@ -165,7 +167,7 @@ void BoardService::onDisplaySet(const QJsonObject& request)
     } else if (request.contains("mode")) {
         qWarning().noquote() << "[Sim] WARN: Display: ignored mode other than \"auto\" or \"manual\"";
     }
-    publishDisplay();
+    publishDisplay(false);
 }
 
 void BoardService::onAudioSet(const QJsonObject& request)

@@ -21,7 +21,8 @@ public:
     void publishInfo();
     void publishStatus();
     void publishConfig();
-    void publishDisplay();
+    // A fresh report reads the light sensor; the echo of a change reports what was set.
+    void publishDisplay(bool readSensor = true);
     void publishPower();
     void publishAudio();
 
