@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <cstdio>
 
 namespace sim {
 
@@ -218,7 +219,7 @@ bool DeviceSimulator::play(const PassengerFactory::Passenger& passenger)
         m_validator.barcode().publishScanned(passenger.barcodeData);
         QTimer::singleShot(kVerdictDelayMsec, this, [this, transaction] {
             m_validator.publishBarcodeResult(transaction);
-            m_tapping = false;
+            endTap();
         });
         return true;
     }
@@ -269,8 +270,16 @@ void DeviceSimulator::endTapAfter(int msec)
 {
     QTimer::singleShot(msec, this, [this] {
         m_validator.rfid().publishCardRemoved();
-        m_tapping = false;
+        endTap();
     });
+}
+
+void DeviceSimulator::endTap()
+{
+    m_tapping = false;
+    // Passengers called up meanwhile step forward one at a time.
+    while (!m_tapping && !m_queued.isEmpty())
+        execute(m_queued.takeFirst());
 }
 
 void DeviceSimulator::execute(const QString& line)
@@ -280,9 +289,16 @@ void DeviceSimulator::execute(const QString& line)
         return;
     const QString command = words.first().toLower();
     const QString argument = words.value(1);
+    static const QStringList passengerCommands{"valid", "invalid", "retry", "card"};
+    if (m_tapping && passengerCommands.contains(command)) {
+        qInfo().noquote() << "[Sim] Command : " + words.join(' ') + " (after the current passenger)";
+        m_queued.append(line);
+        return;
+    }
     qInfo().noquote() << "[Sim] Command : " + words.join(' ');
     if (command == "help") {
-        qInfo().noquote() << commandHelp();
+        std::fprintf(stdout, "%s\n", qPrintable(commandHelp()));
+        std::fflush(stdout);
         return;
     }
     if (command == "quit" || command == "exit") {

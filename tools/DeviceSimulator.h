@@ -58,6 +58,7 @@ private:
     bool tapRetry();
     PassengerFactory::Passenger validForReaders();
     void endTapAfter(int msec);
+    void endTap();
 
     Options m_options;
     manager::MqttClient m_mqtt;
@@ -73,6 +74,7 @@ private:
     QTimer m_heartbeatTimer;
     QTimer m_connectTimer;
     bool m_tapping = false;
+    QStringList m_queued; // passenger commands waiting for the current tap
     bool m_stopping = false;
     bool m_finished = false;
     int m_exitCode = 0;

@@ -202,6 +202,9 @@ PassengerFactory::Passenger PassengerFactory::invalid(int reason, bool barcodeAl
     const bool aboutTicket = reason >= 100 && reason < 200;
     if (aboutTicket && barcodeAllowed) {
         passenger = *valid("barcode");
+        QJsonObject barcode = passenger.transaction.value("barcode").toObject();
+        barcode.insert("transferRemainingMin", 0);
+        passenger.transaction.insert("barcode", barcode);
     } else if (reason == 101 || reason == 201 || reason == 208) {
         // An expired or inactive card: a period pass at its end.
         passenger =

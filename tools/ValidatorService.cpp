@@ -145,8 +145,10 @@ void ValidatorService::onConfigSet(const QJsonObject& request)
     if (!rejected.isEmpty())
         qWarning().noquote() << "[Sim] WARN: Validator config: ignored invalid " + rejected.join(", ");
     // The password is a secret: never in the log.
-    qInfo().noquote() << QString("[Sim] Validator config : OBU %1@%2:%3, passback %4 sec(s), QR passback %5")
-                             .arg(m_obuUsername, m_obuHost, m_obuPort, m_passbackTime, m_qrPassback);
+    const QString obu = (m_obuUsername.isEmpty() ? QString() : m_obuUsername + "@") + m_obuHost +
+                        (m_obuPort.isEmpty() ? QString() : ":" + m_obuPort);
+    qInfo().noquote() << QString("[Sim] Validator config : OBU %1, passback %2 sec(s), QR passback %3")
+                             .arg(obu, m_passbackTime, m_qrPassback);
     publishConfig();
 }
 
