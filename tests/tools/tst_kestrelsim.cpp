@@ -1,0 +1,580 @@
+// The device simulator over a real broker: what it publishes must be what the user interface's
+// service proxies read, and it must answer their requests.
+#include "support/BrokerFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char* const kProbeTopic = "kestrel-test/probe";
+// The last topic of the simulator's initial publications.
+const char* const kLastInitialTopic = "tessel/device/clock/ntp/config";
+
+// The value at a slash-separated path such as "device/rfid/sams/0/slot"; undefined when absent.
+QJsonValue valueAt(const QByteArray& payload, const QString& path)
+{
+    QJsonValue value = QJsonDocument::fromJson(payload).object();
+    if (path.isEmpty())
+        return value;
+    for (const QString& key : path.split('/')) {
+        bool isIndex = false;
+        const int index = key.toInt(&isIndex);
+        if (isIndex && value.isArray())
+            value = value.toArray().at(index);
+        else if (value.isObject())
+            value = value.toObject().value(key);
+        else
+            return QJsonValue(QJsonValue::Undefined);
+    }
+    return value;
+}
+
+QString typeName(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return "bool";
+    case QJsonValue::Double:
+        return "number";
+    case QJsonValue::String:
+        return "string";
+    case QJsonValue::Array:
+        return "array";
+    case QJsonValue::Object:
+        return "object";
+    case QJsonValue::Null:
+        return "null";
+    default:
+        return "missing";
+    }
+}
+
+QString text(const QJsonValue& value)
+{
+    if (value.isUndefined())
+        return "(missing)";
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+class tst_KestrelSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void initialStates_data();
+    void initialStates();
+    void getRequests_data();
+    void getRequests();
+    void setRequests_data();
+    void setRequests();
+    void resultsOnlyWhileReaderEnabled();
+    void consoleCommands_data();
+    void consoleCommands();
+    void badCommandLine_data();
+    void badCommandLine();
+
+private:
+    bool startSim(const QStringList& extra = {});
+    void stopSim();
+    // Waits until everything published so far has arrived, and returns and forgets it.
+    QList<BrokerSubscriber::Message> sync();
+    bool waitForValue(const QString& topic, const QString& path, const QJsonValue& expected,
+                      int timeoutMillis = 5000);
+    QString seen(const QString& topic) const;
+    void publish(const QString& topic, const QByteArray& payload);
+
+    BrokerFixture m_broker;
+    std::unique_ptr<BrokerSubscriber> m_sub;
+    std::unique_ptr<QProcess> m_sim;
+    QMap<QString, QByteArray> m_initial;
+    int m_probes = 0;
+};
+
+void tst_KestrelSim::initTestCase()
+{
+    QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
+    m_sub.reset(new BrokerSubscriber(m_broker, QStringList{"tessel/#", "kestrel-test/#"}));
+    QVERIFY(m_sub->start());
+
+    // --once publishes the initial states and ends by itself.
+    QProcess once;
+    once.start(KESTREL_SIM, {"-H", m_broker.host(), "-P", QString::number(m_broker.port()), "--once"});
+    QVERIFY(once.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(once.state(), QProcess::NotRunning, 15000);
+    QCOMPARE(once.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(once.exitCode() == 0, once.readAllStandardError().constData());
+    for (const BrokerSubscriber::Message& message : sync())
+        m_initial.insert(message.topic, message.payload);
+}
+
+void tst_KestrelSim::cleanup()
+{
+    if (QTest::currentTestFailed() && m_sim)
+        qInfo().noquote() << "Simulator log:\n" + QString::fromUtf8(m_sim->readAllStandardError());
+    stopSim();
+}
+
+bool tst_KestrelSim::startSim(const QStringList& extra)
+{
+    stopSim();
+    sync();
+    m_sim.reset(new QProcess); // its log stays in the pipe, shown when a test fails
+    m_sim->start(KESTREL_SIM,
+                 QStringList{"-H", m_broker.host(), "-P", QString::number(m_broker.port())} + extra);
+    if (!m_sim->waitForStarted() || !m_sub->waitForTopic(kLastInitialTopic, 10000))
+        return false;
+    sync();
+    return true;
+}
+
+void tst_KestrelSim::stopSim()
+{
+    if (!m_sim)
+        return;
+    if (m_sim->state() == QProcess::Running) {
+        m_sim->write("quit\n");
+        if (!m_sim->waitForFinished(3000)) {
+            m_sim->kill();
+            m_sim->waitForFinished();
+        }
+    }
+    m_sim.reset();
+}
+
+QList<BrokerSubscriber::Message> tst_KestrelSim::sync()
+{
+    const QByteArray mark = QByteArray::number(++m_probes);
+    m_broker.publish(kProbeTopic, mark);
+    QList<BrokerSubscriber::Message> before;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        const QList<BrokerSubscriber::Message> all = m_sub->messages();
+        for (int i = 0; i < all.size(); ++i) {
+            if (all.at(i).topic == kProbeTopic && all.at(i).payload == mark) {
+                before = all.mid(0, i);
+                m_sub->clear();
+                return before;
+            }
+        }
+        QTest::qWait(5);
+    }
+    qWarning("probe message never arrived");
+    return before;
+}
+
+bool tst_KestrelSim::waitForValue(const QString& topic, const QString& path, const QJsonValue& expected,
+                                  int timeoutMillis)
+{
+    QDeadlineTimer deadline(timeoutMillis);
+    do {
+        for (const BrokerSubscriber::Message& message : m_sub->messages(topic)) {
+            if (valueAt(message.payload, path) == expected)
+                return true;
+        }
+        QTest::qWait(10);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+QString tst_KestrelSim::seen(const QString& topic) const
+{
+    QStringList payloads;
+    for (const BrokerSubscriber::Message& message : m_sub->messages(topic))
+        payloads << QString::fromUtf8(
+            QJsonDocument::fromJson(message.payload).toJson(QJsonDocument::Compact));
+    return topic + " carried: " + (payloads.isEmpty() ? QString("nothing") : payloads.join(" | "));
+}
+
+void tst_KestrelSim::publish(const QString& topic, const QByteArray& payload)
+{
+    QVERIFY(m_broker.publish(topic, payload));
+}
+
+void tst_KestrelSim::initialStates_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QJsonValue>("value"); // undefined: any value of that type
+
+    const QJsonValue any(QJsonValue::Undefined);
+    const auto row = [](const QString& topic, const QString& path, const QString& type,
+                        const QJsonValue& value) {
+        QTest::addRow("%s %s", qPrintable(topic), qPrintable(path)) << topic << path << type << value;
+    };
+
+    // Validator: online, every flag up, card reader idle until the user interface enables it.
+    const QString zuv = "tessel/zuv";
+    row(zuv + "/status", "service", "bool", true);
+    row(zuv + "/status", "state/init", "bool", false);
+    for (const char* flag : {"hasRfid", "hasNtp", "hasRoute", "hasQr", "hasObu"})
+        row(zuv + "/status", QString("state/") + flag, "bool", true);
+    row(zuv + "/status", "route/axisName", "string", any);
+    row(zuv + "/status", "obu/vehicleUuid", "string", any);
+    row(zuv + "/status", "device/rfid/state", "number", 1);
+    row(zuv + "/status", "device/rfid/active", "bool", true);
+    row(zuv + "/status", "device/rfid/slots/0", "bool", true);
+    row(zuv + "/status", "device/rfid/sams/1/slot", "number", 1);
+    row(zuv + "/status", "device/rfid/sams/0/unlocked", "bool", true);
+    row(zuv + "/status", "device/rfid/sams/0/atr", "string", any);
+    row(zuv + "/status", "device/barcode/enabled", "bool", true);
+    row(zuv + "/status", "device/barcode/active", "bool", true);
+    row(zuv + "/info", "service/version", "string", any);
+    row(zuv + "/info", "device/rfid/firmware", "string", any);
+    row(zuv + "/info", "device/rfid/uid", "string", any);
+    row(zuv + "/info", "device/barcode/firmware", "string", any);
+    row(zuv + "/config", "zuv/obu_host", "string", any);
+    row(zuv + "/config", "zuv/obu_username", "string", any);
+    row(zuv + "/config", "zuv/obu_port", "decimal", any);
+    row(zuv + "/config", "validator/passbackTime", "decimal", any);
+    row(zuv + "/config", "validator/qr_passback", "string", "true");
+    row("tessel/barcode/status", "device/enabled", "bool", true);
+
+    // Board: ignition on, healthy, all peripherals powered.
+    const QString board = "tessel/board";
+    row(board + "/info", "device/firmwareVersion", "string", any);
+    row(board + "/info", "device/hardwareId", "string", any);
+    row(board + "/info", "service/version", "string", any);
+    row(board + "/status", "service", "bool", true);
+    row(board + "/status", "device/active", "bool", true);
+    row(board + "/status", "device/ignition", "bool", true);
+    row(board + "/status", "device/poleId", "string", any);
+    row(board + "/status", "device/temperature", "number", any);
+    row(board + "/status", "device/voltage", "number", any);
+    row(board + "/status", "device/uptime", "number", any);
+    row(board + "/status", "device/hardwareStatus/rtcFailed", "bool", false);
+    row(board + "/config", "device/delayShutdownFor", "number", any);
+    row(board + "/display", "brightness", "number", any);
+    row(board + "/display", "sensor", "number", any);
+    row(board + "/display", "mode", "string", "auto");
+    for (const char* id :
+         {"display", "ftdi", "mPCIe1", "mPCIe2", "qrReader", "rfidReader", "touch", "usbHost1", "usbHub"})
+        row(board + "/power", id, "bool", true);
+    row(board + "/audio", "mute", "bool", false);
+
+    row("tessel/inspector/info", "service/version", "string", any);
+    row("tessel/inspector/status", "service", "bool", true);
+    row("tessel/inspector/audio", "internal/volume", "number", any);
+
+    // Network: connected over eth0.
+    const QString network = "tessel/network";
+    row(network + "/info", "service/version", "string", any);
+    row(network + "/status", "stateStr", "string", any);
+    row(network + "/status", "connectivityStr", "string", any);
+    row(network + "/status", "hostname", "string", any);
+    row(network + "/status", "primaryConnection/interface", "string", "eth0");
+    row(network + "/status", "primaryConnection/typeStr", "string", any);
+    row(network + "/status", "primaryConnection/ipv4/address", "string", any);
+    row(network + "/ethernet/state", "interface", "string", "eth0");
+    row(network + "/ethernet/state", "mac", "string", any);
+    row(network + "/ethernet/state", "ipv4/netmask", "string", any);
+    row(network + "/ethernet/config", "interface", "string", "eth0");
+    row(network + "/ethernet/config", "method", "string", "auto");
+
+    row("tessel/device/status", "update/software/current", "string", any);
+    row("tessel/device/status", "update/software/pending", "string", any);
+    row("tessel/device/clock/ntp/status", "enabled", "bool", true);
+    row("tessel/device/clock/ntp/status", "synced", "bool", true);
+    row("tessel/device/clock/ntp/config", "server", "string", any);
+}
+
+void tst_KestrelSim::initialStates()
+{
+    QFETCH(QString, topic);
+    QFETCH(QString, path);
+    QFETCH(QString, type);
+    QFETCH(QJsonValue, value);
+
+    QVERIFY2(m_initial.contains(topic), qPrintable("nothing published on " + topic));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(m_initial.value(topic), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(doc.isObject());
+    const QJsonValue actual = valueAt(m_initial.value(topic), path);
+    if (type == "decimal") {
+        // The validator's configuration carries numbers as decimal text.
+        QCOMPARE(typeName(actual), QString("string"));
+        bool ok = false;
+        QVERIFY2(actual.toString().toInt(&ok) > 0 && ok, qPrintable(actual.toString()));
+    } else {
+        QCOMPARE(typeName(actual), type);
+    }
+    if (!value.isUndefined())
+        QCOMPARE(text(actual), text(value));
+}
+
+void tst_KestrelSim::getRequests_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QByteArray>("payload");
+
+    // Exactly as the user interface's proxies ask: "{}", "{ }" or nothing.
+    for (const char* topic :
+         {"tessel/board/status", "tessel/board/display", "tessel/board/power", "tessel/board/audio",
+          "tessel/inspector/audio", "tessel/inspector/stats/memory", "tessel/inspector/stats/disk",
+          "tessel/inspector/stats/cpu", "tessel/network/ethernet/state", "tessel/network/ethernet/config"})
+        QTest::newRow(topic) << QString(topic) << QByteArray("{}");
+    for (const char* topic :
+         {"tessel/device/status", "tessel/device/clock/ntp/status", "tessel/device/clock/ntp/config"})
+        QTest::newRow(topic) << QString(topic) << QByteArray();
+    QTest::newRow("tessel/zuv/config") << QString("tessel/zuv/config") << QByteArray("{ }");
+}
+
+void tst_KestrelSim::getRequests()
+{
+    QFETCH(QString, request);
+    QFETCH(QByteArray, payload);
+
+    QVERIFY(startSim({"-i", "0"}));
+    publish(request + "/get", payload);
+    QVERIFY2(m_sub->waitForTopic(request), qPrintable("no answer on " + request));
+    const QJsonDocument answer = QJsonDocument::fromJson(m_sub->messages(request).first().payload);
+    QVERIFY(answer.isObject());
+    QVERIFY(!answer.object().isEmpty());
+}
+
+void tst_KestrelSim::setRequests_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonValue>("value");
+
+    const QByteArray validatorConfig =
+        R"({"zuv": {"obu_username": "driver", "obu_password": "pw", "obu_host": "10.0.0.5", "obu_port": 8883},
+            "validator": {"passbackTime": 120, "qr_passback": false}})";
+    const QByteArray noPort = R"({"zuv": {"obu_host": "10.0.0.5", "obu_port": -1}})";
+    const QByteArray manual = R"({"interface": "eth0", "method": "manual", "address": "10.1.1.20",
+            "netmask": "255.255.0.0", "gateway": "10.1.0.1", "dns0": "10.1.0.1", "dns1": ""})";
+    const QByteArray badAddress = R"({"interface": "eth0", "method": "manual", "address": "10.1.1.300",
+            "netmask": "255.255.0.0", "gateway": "10.1.0.1", "dns0": "", "dns1": ""})";
+
+    QTest::newRow("board brightness")
+        << "tessel/board/display/set" << QByteArray(R"({"brightness": 35})") << "tessel/board/display"
+        << "brightness" << QJsonValue(35);
+    QTest::newRow("board brightness mode")
+        << "tessel/board/display/set" << QByteArray(R"({"mode": "manual"})") << "tessel/board/display"
+        << "mode" << QJsonValue("manual");
+    QTest::newRow("board mute") << "tessel/board/audio/set" << QByteArray(R"({"mute": true})")
+                                << "tessel/board/audio"
+                                << "mute" << QJsonValue(true);
+    QTest::newRow("board peripheral off")
+        << "tessel/board/power/set" << QByteArray(R"({"usbHub": false})") << "tessel/board/power"
+        << "usbHub" << QJsonValue(false);
+    QTest::newRow("board shutdown delay")
+        << "tessel/board/config/set" << QByteArray(R"({"device": {"delayShutdownFor": 420}})")
+        << "tessel/board/config"
+        << "device/delayShutdownFor" << QJsonValue(420);
+    QTest::newRow("inspector volume")
+        << "tessel/inspector/audio/set" << QByteArray(R"({"internal": {"volume": 55}})")
+        << "tessel/inspector/audio"
+        << "internal/volume" << QJsonValue(55);
+    // The user interface sends numbers and a boolean; the service reports text, which is what
+    // the user interface parses.
+    QTest::newRow("validator port as text")
+        << "tessel/zuv/config/set" << validatorConfig << "tessel/zuv/config"
+        << "zuv/obu_port" << QJsonValue("8883");
+    QTest::newRow("validator passback as text")
+        << "tessel/zuv/config/set" << validatorConfig << "tessel/zuv/config"
+        << "validator/passbackTime" << QJsonValue("120");
+    QTest::newRow("validator qr passback as text")
+        << "tessel/zuv/config/set" << validatorConfig << "tessel/zuv/config"
+        << "validator/qr_passback" << QJsonValue("false");
+    QTest::newRow("validator host") << "tessel/zuv/config/set" << validatorConfig << "tessel/zuv/config"
+                                    << "zuv/obu_host" << QJsonValue("10.0.0.5");
+    QTest::newRow("validator without port") << "tessel/zuv/config/set" << noPort << "tessel/zuv/config"
+                                            << "zuv/obu_port" << QJsonValue("");
+    QTest::newRow("ethernet manual config")
+        << "tessel/network/ethernet/config/set" << manual << "tessel/network/ethernet/config"
+        << "method" << QJsonValue("manual");
+    QTest::newRow("ethernet manual address in use")
+        << "tessel/network/ethernet/config/set" << manual << "tessel/network/ethernet/state"
+        << "ipv4/address" << QJsonValue("10.1.1.20");
+    QTest::newRow("ethernet manual primary connection")
+        << "tessel/network/ethernet/config/set" << manual << "tessel/network/status"
+        << "primaryConnection/ipv4/netmask" << QJsonValue("255.255.0.0");
+    QTest::newRow("ethernet bad address keeps config")
+        << "tessel/network/ethernet/config/set" << badAddress << "tessel/network/ethernet/config"
+        << "method" << QJsonValue("auto");
+    QTest::newRow("ntp server") << "tessel/device/clock/ntp/config/set"
+                                << QByteArray(R"({"enabled": true, "server": "ntp.example.org"})")
+                                << "tessel/device/clock/ntp/config"
+                                << "server" << QJsonValue("ntp.example.org");
+    QTest::newRow("ntp resynchronised")
+        << "tessel/device/clock/ntp/sync" << QByteArray() << "tessel/device/clock/ntp/status"
+        << "synced" << QJsonValue(true);
+    // Reader requests show in the validator's next status.
+    QTest::newRow("card reader enabled")
+        << "tessel/rfid/enable" << QByteArray(R"({"autoread": true})") << "tessel/zuv/status"
+        << "device/rfid/state" << QJsonValue(2);
+    QTest::newRow("barcode reader disabled")
+        << "tessel/barcode/disable" << QByteArray() << "tessel/zuv/status"
+        << "device/barcode/enabled" << QJsonValue(false);
+    QTest::newRow("barcode service disabled")
+        << "tessel/barcode/disable" << QByteArray() << "tessel/barcode/status"
+        << "device/enabled" << QJsonValue(false);
+    // Cutting a reader's power takes it away from the validator.
+    QTest::newRow("card reader powered off")
+        << "tessel/board/power/set" << QByteArray(R"({"rfidReader": false})") << "tessel/zuv/status"
+        << "state/hasRfid" << QJsonValue(false);
+    QTest::newRow("barcode reader powered off")
+        << "tessel/board/power/set" << QByteArray(R"({"qrReader": false})") << "tessel/zuv/status"
+        << "state/hasQr" << QJsonValue(false);
+}
+
+void tst_KestrelSim::setRequests()
+{
+    QFETCH(QString, request);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, topic);
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, value);
+
+    QVERIFY(startSim({"-i", "0"}));
+    publish(request, payload);
+    QVERIFY2(waitForValue(topic, path, value), qPrintable(seen(topic)));
+}
+
+void tst_KestrelSim::resultsOnlyWhileReaderEnabled()
+{
+    QVERIFY(startSim({"-i", "0.1", "-s", "11"}));
+    const QStringList resultTopics{"tessel/zuv/rfid/scanned", "tessel/zuv/barcode/scanned",
+                                   "tessel/rfid/card/found"};
+
+    // Both readers off: passengers come and go without a result.
+    publish("tessel/barcode/disable", QByteArray());
+    QVERIFY2(waitForValue("tessel/zuv/status", "device/barcode/enabled", false),
+             qPrintable(seen("tessel/zuv/status")));
+    QTest::qWait(800);
+    for (const QString& topic : resultTopics)
+        QVERIFY2(m_sub->messages(topic).isEmpty(), qPrintable(seen(topic)));
+
+    publish("tessel/rfid/enable", R"({"autoread": true})");
+    QVERIFY2(waitForValue("tessel/zuv/status", "device/rfid/state", 2),
+             qPrintable(seen("tessel/zuv/status")));
+    QVERIFY2(m_sub->waitForTopic("tessel/zuv/rfid/scanned", 10000), "no card result");
+
+    const QByteArray payload = m_sub->messages("tessel/zuv/rfid/scanned").first().payload;
+    QCOMPARE(typeName(valueAt(payload, "transaction")), QString("object"));
+    QCOMPARE(typeName(valueAt(payload, "transaction/result")), QString("bool"));
+    QCOMPARE(typeName(valueAt(payload, "transaction/type")), QString("number"));
+    QCOMPARE(typeName(valueAt(payload, "transaction/fareProductName")), QString("string"));
+    if (!valueAt(payload, "transaction/result").toBool())
+        QVERIFY(valueAt(payload, "transaction/denyReason/id").toInt() > 0);
+    // The reader saw the card first.
+    QVERIFY(!m_sub->messages("tessel/rfid/card/found").isEmpty());
+    const QByteArray found = m_sub->messages("tessel/rfid/card/found").first().payload;
+    QCOMPARE(typeName(valueAt(found, "uid")), QString("string"));
+    QCOMPARE(typeName(valueAt(found, "type")), QString("number"));
+    QVERIFY2(m_sub->messages("tessel/zuv/barcode/scanned").isEmpty(),
+             "a result from the disabled barcode reader");
+}
+
+void tst_KestrelSim::consoleCommands_data()
+{
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<bool>("enableReader");
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonValue>("value");
+
+    const QString status = "tessel/zuv/status";
+    QTest::newRow("out of service: no route")
+        << "status out-of-service" << false << status << "state/hasRoute" << QJsonValue(false);
+    QTest::newRow("out of service: route name")
+        << "status out-of-service" << false << status << "route/axisName" << QJsonValue("");
+    QTest::newRow("degraded: on-board unit lost")
+        << "status degraded" << false << status << "state/hasObu" << QJsonValue(false);
+    QTest::newRow("init") << "status init" << false << status << "state/init" << QJsonValue(true);
+    QTest::newRow("offline: service down")
+        << "status offline" << false << status << "service" << QJsonValue(false);
+    QTest::newRow("back online") << "status init\nstatus online" << false << status << "state/init"
+                                 << QJsonValue(false);
+    QTest::newRow("ignition off event") << "ignition off" << false << "tessel/board/event"
+                                        << "data" << QJsonValue(0);
+    QTest::newRow("ignition off status") << "ignition off" << false << "tessel/board/status"
+                                         << "device/ignition" << QJsonValue(false);
+    QTest::newRow("ignition on again") << "ignition off\nignition on" << false << "tessel/board/event"
+                                       << "data" << QJsonValue(1);
+    QTest::newRow("invalid card") << "invalid 207" << true << "tessel/zuv/rfid/scanned"
+                                  << "transaction/denyReason/id" << QJsonValue(207);
+    QTest::newRow("invalid card result") << "invalid 200" << true << "tessel/zuv/rfid/scanned"
+                                         << "transaction/result" << QJsonValue(false);
+    QTest::newRow("invalid ticket") << "invalid 103" << true << "tessel/zuv/barcode/scanned"
+                                    << "transaction/denyReason/id" << QJsonValue(103);
+    QTest::newRow("valid e-purse") << "valid purse" << true << "tessel/zuv/rfid/scanned"
+                                   << "transaction/type" << QJsonValue(2);
+    QTest::newRow("valid barcode") << "valid barcode" << false << "tessel/zuv/barcode/scanned"
+                                   << "transaction/type" << QJsonValue(0);
+    QTest::newRow("raw barcode text") << "valid barcode" << false << "tessel/barcode/barcode"
+                                      << "data" << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("passengers queue up") << "valid purse\nvalid journeys" << true << "tessel/zuv/rfid/scanned"
+                                         << "transaction/type" << QJsonValue(5);
+    QTest::newRow("retry") << "retry" << true << "tessel/zuv/rfid/retry"
+                           << "" << QJsonValue(QJsonObject());
+    QTest::newRow("quit: service down") << "quit" << false << status << "service" << QJsonValue(false);
+}
+
+void tst_KestrelSim::consoleCommands()
+{
+    QFETCH(QString, commands);
+    QFETCH(bool, enableReader);
+    QFETCH(QString, topic);
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, value);
+
+    QVERIFY(startSim({"-i", "0"}));
+    if (enableReader) {
+        publish("tessel/rfid/enable", R"({"autoread": true})");
+        QVERIFY(waitForValue("tessel/zuv/status", "device/rfid/state", 2));
+    }
+    m_sim->write((commands + "\n").toUtf8());
+    if (value.isUndefined()) {
+        // Any text will do.
+        QVERIFY2(m_sub->waitForTopic(topic), qPrintable(seen(topic)));
+        QCOMPARE(typeName(valueAt(m_sub->messages(topic).first().payload, path)), QString("string"));
+    } else {
+        QVERIFY2(waitForValue(topic, path, value), qPrintable(seen(topic)));
+    }
+}
+
+void tst_KestrelSim::badCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("port zero") << QStringList{"-P", "0"};
+    QTest::newRow("port too big") << QStringList{"-P", "70000"};
+    QTest::newRow("port not a number") << QStringList{"-P", "mqtt"};
+    QTest::newRow("negative interval") << QStringList{"-i", "-1"};
+    QTest::newRow("interval not a number") << QStringList{"-i", "often"};
+    QTest::newRow("interval too short") << QStringList{"-i", "0.001"};
+    QTest::newRow("seed not a number") << QStringList{"--seed", "x"};
+}
+
+void tst_KestrelSim::badCommandLine()
+{
+    QFETCH(QStringList, arguments);
+
+    QProcess sim;
+    sim.start(KESTREL_SIM, arguments);
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 1);
+    QVERIFY(sim.readAllStandardError().startsWith("kestrel-sim: "));
+}
+
+QTEST_GUILESS_MAIN(tst_KestrelSim)
+#include "tst_kestrelsim.moc"
