@@ -1,0 +1,34 @@
+#include "support/LogCapture.h"
+
+namespace {
+LogCapture* current = nullptr;
+} // namespace
+
+LogCapture::LogCapture() : m_outer(current)
+{
+    current = this;
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+    current = m_outer;
+}
+
+QStringList LogCapture::texts(QtMsgType type) const
+{
+    QStringList result;
+    for (const Line& line : m_lines)
+        if (line.type == type)
+            result.append(line.text);
+    return result;
+}
+
+void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (current)
+        current->m_lines.append({type, text});
+    if (type == QtFatalMsg && current && current->m_previous)
+        current->m_previous(type, context, text);
+}
