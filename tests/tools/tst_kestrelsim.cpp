@@ -1,5 +1,8 @@
 // The device simulator over a real broker: what it publishes must be what the user interface's
 // service proxies read, and it must answer their requests.
+#include "Common/MqttClient.h"
+#include "Model/SAM.h"
+#include "Peripheral/Validator.h"
 #include "support/BrokerFixture.h"
 
 #include <QJsonArray>
@@ -7,6 +10,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -85,7 +89,16 @@ private slots:
     void badCommandLine_data();
     void badCommandLine();
 
+    // The user interface's own validator proxy on the other side.
+    void proxyStatus_data();
+    void proxyStatus();
+    void proxyTransactions_data();
+    void proxyTransactions();
+    void proxyReadersAndConfig();
+
 private:
+    // A validator proxy on its own connection, subscribed before the simulator starts.
+    bool startProxy();
     bool startSim(const QStringList& extra = {});
     void stopSim();
     // Waits until everything published so far has arrived, and returns and forgets it.
@@ -98,6 +111,8 @@ private:
     BrokerFixture m_broker;
     std::unique_ptr<BrokerSubscriber> m_sub;
     std::unique_ptr<QProcess> m_sim;
+    std::unique_ptr<manager::MqttClient> m_client;
+    std::unique_ptr<manager::Validator> m_validator;
     QMap<QString, QByteArray> m_initial;
     int m_probes = 0;
 };
@@ -124,6 +139,26 @@ void tst_KestrelSim::cleanup()
     if (QTest::currentTestFailed() && m_sim)
         qInfo().noquote() << "Simulator log:\n" + QString::fromUtf8(m_sim->readAllStandardError());
     stopSim();
+    m_validator.reset();
+    m_client.reset();
+}
+
+bool tst_KestrelSim::startProxy()
+{
+    m_client.reset(new manager::MqttClient);
+    m_client->setPort(m_broker.port());
+    m_client->setClientId("kestrel-sim-test-proxy");
+    m_validator.reset(new manager::Validator(*m_client, "tessel/zuv"));
+    m_client->connect();
+    // Subscriptions are in place once a message on one of them comes back.
+    QSignalSpy retry(m_validator.get(), &manager::Validator::cardRetry);
+    QDeadlineTimer deadline(5000);
+    while (retry.isEmpty() && !deadline.hasExpired()) {
+        if (m_client->isConnected())
+            m_broker.publish("tessel/zuv/rfid/retry", QByteArray());
+        retry.wait(100);
+    }
+    return !retry.isEmpty();
 }
 
 bool tst_KestrelSim::startSim(const QStringList& extra)
@@ -574,6 +609,184 @@ void tst_KestrelSim::badCommandLine()
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 1);
     QVERIFY(sim.readAllStandardError().startsWith("kestrel-sim: "));
+}
+
+void tst_KestrelSim::proxyStatus_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("powerOff"); // board peripheral switched off first, if any
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("reasonCode");
+
+    QTest::newRow("started") << ""
+                             << ""
+                             << "online"
+                             << ""
+                             << "";
+    QTest::newRow("degraded") << "status degraded"
+                              << ""
+                              << "degraded"
+                              << "OBC lost"
+                              << "#0005";
+    QTest::newRow("out of service") << "status out-of-service"
+                                    << ""
+                                    << "out-of-service"
+                                    << "No route"
+                                    << "#0006";
+    QTest::newRow("init") << "status init"
+                          << ""
+                          << "init"
+                          << ""
+                          << "";
+    QTest::newRow("offline") << "status offline"
+                             << ""
+                             << "offline"
+                             << "ZUV service down"
+                             << "#0002";
+    QTest::newRow("card reader powered off") << ""
+                                             << "rfidReader"
+                                             << "offline"
+                                             << "RFID is not operational"
+                                             << "#0004";
+    QTest::newRow("barcode reader powered off") << ""
+                                                << "qrReader"
+                                                << "degraded"
+                                                << "Barcode not operational"
+                                                << "#0005";
+}
+
+void tst_KestrelSim::proxyStatus()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, powerOff);
+    QFETCH(QString, status);
+    QFETCH(QString, reason);
+    QFETCH(QString, reasonCode);
+
+    QVERIFY(startProxy());
+    QVERIFY(startSim({"-i", "0"}));
+    QTRY_COMPARE(m_validator->status(), QString("online"));
+    if (!powerOff.isEmpty())
+        publish("tessel/board/power/set", QString(R"({"%1": false})").arg(powerOff).toUtf8());
+    if (!command.isEmpty())
+        m_sim->write((command + "\n").toUtf8());
+    QTRY_COMPARE(m_validator->status(), status);
+    QCOMPARE(m_validator->reason(), reason);
+    QCOMPARE(m_validator->reasonCode(), reasonCode);
+}
+
+void tst_KestrelSim::proxyTransactions_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("denyReasonId");
+    QTest::addColumn<QString>("detail"); // a details key the result screen shows for this type
+    QTest::addColumn<int>("detailType"); // and the value type it needs
+
+    const int integer = QMetaType::Int;
+    const int money = QMetaType::Double;
+    const int time = QMetaType::QDateTime;
+    const int text = QMetaType::QString;
+    QTest::newRow("journeys") << "valid journeys" << true << 5 << 0 << "remaining" << integer;
+    QTest::newRow("capping journeys")
+        << "valid capping-journeys" << true << 16 << 0 << "remaining" << integer;
+    QTest::newRow("transfer") << "valid transfer" << true << 12 << 0 << "transferRemainingMin" << integer;
+    QTest::newRow("period pass") << "valid pass" << true << 8 << 0 << "expires" << time;
+    QTest::newRow("e-purse") << "valid purse" << true << 2 << 0 << "remaining" << money;
+    QTest::newRow("capping e-purse") << "valid capping-purse" << true << 15 << 0 << "remaining" << money;
+    QTest::newRow("transfer e-purse") << "valid transfer-purse" << true << 14 << 0 << "remaining" << money;
+    QTest::newRow("barcode") << "valid barcode" << true << 0 << 0 << "fromStopGroupName" << text;
+    QTest::newRow("bank card") << "valid emv" << true << 10 << 0 << "" << 0;
+    QTest::newRow("already validated card") << "invalid 207" << false << 5 << 207 << "remaining" << integer;
+    QTest::newRow("insufficient balance") << "invalid 205" << false << 2 << 205 << "remaining" << money;
+    QTest::newRow("expired ticket") << "invalid 101" << false << 0 << 101 << "toStopGroupName" << text;
+    QTest::newRow("card blocked") << "invalid 250" << false << 5 << 250 << "" << 0;
+}
+
+void tst_KestrelSim::proxyTransactions()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, valid);
+    QFETCH(int, type);
+    QFETCH(int, denyReasonId);
+    QFETCH(QString, detail);
+    QFETCH(int, detailType);
+
+    QVERIFY(startProxy());
+    QVERIFY(startSim({"-i", "0"}));
+    QTRY_VERIFY(m_validator->barcode()->enabled());
+    m_validator->enableRfid();
+    QTRY_VERIFY(m_validator->rfid()->enabled());
+
+    // The transaction lives only for the emission: take what is needed there.
+    QVariantMap result;
+    QString denyReason;
+    connect(m_validator.get(), &manager::Validator::ticketValidated, this,
+            [&](const Transaction& transaction) {
+                result = transaction.toMap();
+                denyReason = transaction.denyReason();
+            });
+    m_sim->write((command + "\n").toUtf8());
+    QTRY_VERIFY(!result.isEmpty());
+
+    QCOMPARE(result.value("valid").toBool(), valid);
+    QCOMPARE(result.value("type").toInt(), type);
+    QCOMPARE(result.value("denyReasonId").toInt(), denyReasonId);
+    QVERIFY(!result.value("fareProduct").toString().isEmpty());
+    if (!valid)
+        QVERIFY2(denyReason != "Unknown Error", qPrintable(denyReason));
+    if (!detail.isEmpty()) {
+        const QVariant value = result.value("details").toMap().value(detail);
+        QCOMPARE(value.userType(), detailType);
+        if (detailType == QMetaType::QDateTime)
+            QVERIFY(value.toDateTime().isValid());
+        if (detailType == QMetaType::QString)
+            QVERIFY(!value.toString().isEmpty());
+    }
+}
+
+void tst_KestrelSim::proxyReadersAndConfig()
+{
+    QVERIFY(startProxy());
+    QVERIFY(startSim({"-i", "0"}));
+    QTRY_COMPARE(m_validator->status(), QString("online"));
+
+    QVERIFY(!m_validator->version().isEmpty());
+    QVERIFY(!m_validator->route().isEmpty());
+    QVERIFY(!m_validator->vehicle().isEmpty());
+    ValidatorRfid* rfid = m_validator->rfid();
+    QVERIFY(rfid->active());
+    QVERIFY(!rfid->enabled()); // until the user interface asks
+    QVERIFY(!rfid->firmware().isEmpty());
+    QCOMPARE(rfid->numberOfSlots(), 4);
+    QCOMPARE(rfid->sams().size(), 2);
+    QVERIFY(rfid->sam()->production().isValid());
+    QVERIFY(!rfid->sam()->atr().isEmpty());
+    QVERIFY(m_validator->barcode()->active());
+    QVERIFY(!m_validator->barcode()->firmware().isEmpty());
+
+    // The configuration travels as numbers and comes back as the service's text.
+    ValidatorConfig* config = m_validator->config();
+    QTRY_COMPARE(config->obuUrl().port(), 1883);
+    QVERIFY(config->passbackSecs() > 0);
+    QVERIFY(config->passbackQrEnabled());
+    config->setObuUrl(QUrl("mqtt://driver:s3cret@10.0.0.5:8883"));
+    config->setPassbackSecs(45);
+    config->setPassbackQrEnabled(false);
+    QSignalSpy changed(m_validator.get(), &manager::Validator::configChanged);
+    m_validator->saveConfig();
+    QVERIFY(changed.wait());
+    // Whatever the simulator reported is now held: undo the local edits and ask again.
+    config->setObuUrl(QUrl());
+    config->setPassbackSecs(0);
+    config->setPassbackQrEnabled(true);
+    m_validator->refreshConfig();
+    QVERIFY(changed.wait());
+    QCOMPARE(config->obuUrl(), QUrl("mqtt://driver:s3cret@10.0.0.5:8883"));
+    QCOMPARE(config->passbackSecs(), 45);
+    QCOMPARE(config->passbackQrEnabled(), false);
 }
 
 QTEST_GUILESS_MAIN(tst_KestrelSim)
