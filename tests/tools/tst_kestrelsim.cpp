@@ -723,7 +723,8 @@ void tst_KestrelSim::proxyTransactions()
     // The transaction lives only for the emission: take what is needed there.
     QVariantMap result;
     QString denyReason;
-    connect(m_validator.get(), &manager::Validator::ticketValidated, this,
+    QObject receiver; // ends the connection with this test
+    connect(m_validator.get(), &manager::Validator::ticketValidated, &receiver,
             [&](const Transaction& transaction) {
                 result = transaction.toMap();
                 denyReason = transaction.denyReason();
