@@ -88,6 +88,9 @@ private slots:
     void consoleCommands();
     void badCommandLine_data();
     void badCommandLine();
+    void loggedRequests_data();
+    void loggedRequests();
+    void statesAgainAfterReconnection();
 
     // The user interface's own validator proxy on the other side.
     void proxyStatus_data();
@@ -106,11 +109,14 @@ private:
     bool waitForValue(const QString& topic, const QString& path, const QJsonValue& expected,
                       int timeoutMillis = 5000);
     QString seen(const QString& topic) const;
+    // Everything the simulator has logged so far.
+    QString simLog();
     void publish(const QString& topic, const QByteArray& payload);
 
     BrokerFixture m_broker;
     std::unique_ptr<BrokerSubscriber> m_sub;
     std::unique_ptr<QProcess> m_sim;
+    QByteArray m_simLog;
     std::unique_ptr<manager::MqttClient> m_client;
     std::unique_ptr<manager::Validator> m_validator;
     QMap<QString, QByteArray> m_initial;
@@ -137,7 +143,7 @@ void tst_KestrelSim::initTestCase()
 void tst_KestrelSim::cleanup()
 {
     if (QTest::currentTestFailed() && m_sim)
-        qInfo().noquote() << "Simulator log:\n" + QString::fromUtf8(m_sim->readAllStandardError());
+        qInfo().noquote() << "Simulator log:\n" + simLog();
     stopSim();
     m_validator.reset();
     m_client.reset();
@@ -165,7 +171,8 @@ bool tst_KestrelSim::startSim(const QStringList& extra)
 {
     stopSim();
     sync();
-    m_sim.reset(new QProcess); // its log stays in the pipe, shown when a test fails
+    m_sim.reset(new QProcess); // its log is kept, and shown when a test fails
+    m_simLog.clear();
     m_sim->start(KESTREL_SIM,
                  QStringList{"-H", m_broker.host(), "-P", QString::number(m_broker.port())} + extra);
     if (!m_sim->waitForStarted() || !m_sub->waitForTopic(kLastInitialTopic, 10000))
@@ -230,6 +237,13 @@ QString tst_KestrelSim::seen(const QString& topic) const
         payloads << QString::fromUtf8(
             QJsonDocument::fromJson(message.payload).toJson(QJsonDocument::Compact));
     return topic + " carried: " + (payloads.isEmpty() ? QString("nothing") : payloads.join(" | "));
+}
+
+QString tst_KestrelSim::simLog()
+{
+    if (m_sim)
+        m_simLog += m_sim->readAllStandardError();
+    return QString::fromUtf8(m_simLog);
 }
 
 void tst_KestrelSim::publish(const QString& topic, const QByteArray& payload)
@@ -461,6 +475,10 @@ void tst_KestrelSim::setRequests_data()
     QTest::newRow("barcode service disabled")
         << "tessel/barcode/disable" << QByteArray() << "tessel/barcode/status"
         << "device/enabled" << QJsonValue(false);
+    // A user interface that comes up later gets what it never asks for.
+    QTest::newRow("user interface came up")
+        << "tessel/ui/info" << QByteArray(R"({"version": "1.0.21"})") << "tessel/zuv/info"
+        << "service/version" << QJsonValue("3.4.1");
     // Cutting a reader's power takes it away from the validator.
     QTest::newRow("card reader powered off")
         << "tessel/board/power/set" << QByteArray(R"({"rfidReader": false})") << "tessel/zuv/status"
@@ -609,6 +627,56 @@ void tst_KestrelSim::badCommandLine()
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 1);
     QVERIFY(sim.readAllStandardError().startsWith("kestrel-sim: "));
+}
+
+void tst_KestrelSim::loggedRequests_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("valid LEDs") << "tessel/board/led/play/request/1" << QByteArray(R"({"repeat": 3, "steps": [
+                                       {"color": {"r": 0, "g": 255, "b": 0}, "duration": 100},
+                                       {"color": {"r": 0, "g": 0, "b": 0}, "duration": 50}]})")
+                                << "[Sim] LEDs play x3 : (0,255,0) 100 ms, (0,0,0) 50 ms";
+    QTest::newRow("LEDs off") << "tessel/board/led/off/request/1" << QByteArray() << "[Sim] LEDs off";
+    QTest::newRow("buzzer") << "tessel/board/buzzer/play/request/1"
+                            << QByteArray(R"({"onMsec": 100, "offMsec": 200, "repeat": 3})")
+                            << "[Sim] Buzzer : on=100 msec, off=200 msec, repeat=3";
+    QTest::newRow("sound") << "tessel/inspector/audio/play"
+                           << QByteArray(
+                                  R"({"device": "internal", "filepath": "/opt/tessel/kestrel/Valid.wav"})")
+                           << "[Sim] Playing sound (internal) : /opt/tessel/kestrel/Valid.wav";
+    QTest::newRow("reboot") << "tessel/inspector/power/reboot/request/1" << QByteArray()
+                            << "[Sim] Reboot requested";
+    QTest::newRow("shutdown") << "tessel/inspector/power/shutdown/request/1" << QByteArray()
+                              << "[Sim] Shutdown requested";
+    QTest::newRow("unparsable request")
+        << "tessel/board/audio/set" << QByteArray("{mute")
+        << "[Sim] WARN: Ignoring unparsable request on tessel/board/audio/set";
+}
+
+void tst_KestrelSim::loggedRequests()
+{
+    QFETCH(QString, request);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, logged);
+
+    QVERIFY(startSim({"-i", "0"}));
+    publish(request, payload);
+    QTRY_VERIFY2(simLog().contains(logged), qPrintable(simLog()));
+}
+
+void tst_KestrelSim::statesAgainAfterReconnection()
+{
+    QVERIFY(startSim({"-i", "0"}));
+    m_broker.stop();
+    QVERIFY2(m_broker.restart(), qPrintable(m_broker.errorString()));
+    QVERIFY(m_sub->start());
+    // The simulator retries every few seconds and then reports every state again.
+    QVERIFY2(m_sub->waitForTopic(kLastInitialTopic, 10000), qPrintable(simLog()));
+    QVERIFY(waitForValue("tessel/zuv/status", "service", true));
+    QVERIFY(waitForValue("tessel/board/status", "device/ignition", true));
 }
 
 void tst_KestrelSim::proxyStatus_data()
@@ -788,6 +856,9 @@ void tst_KestrelSim::proxyReadersAndConfig()
     QCOMPARE(config->obuUrl(), QUrl("mqtt://driver:s3cret@10.0.0.5:8883"));
     QCOMPARE(config->passbackSecs(), 45);
     QCOMPARE(config->passbackQrEnabled(), false);
+    // The OBU password travels on the broker but never into the log.
+    QVERIFY(simLog().contains("[Sim] Validator config : OBU driver@10.0.0.5:8883"));
+    QVERIFY(!simLog().contains("s3cret"));
 }
 
 QTEST_GUILESS_MAIN(tst_KestrelSim)
