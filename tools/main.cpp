@@ -8,6 +8,21 @@
 
 #include <cstdio>
 
+namespace {
+
+QtMessageHandler gQtHandler = nullptr;
+
+// Without --verbose the client's connection chatter (one line per subscription on every
+// connection) stays out of the console; its warnings and errors pass.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtInfoMsg && message.startsWith(QLatin1String("[MqttClient] ")))
+        return;
+    gQtHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
@@ -58,8 +73,10 @@ int main(int argc, char* argv[])
     } else {
         options.seed = QRandomGenerator::global()->generate();
     }
-    if (!parser.isSet("verbose"))
+    if (!parser.isSet("verbose")) {
         QLoggingCategory::setFilterRules("*.debug=false");
+        gQtHandler = qInstallMessageHandler(quietHandler);
+    }
 
     sim::DeviceSimulator simulator(options);
     QObject::connect(&simulator, &sim::DeviceSimulator::finished, &app, &QCoreApplication::exit);
