@@ -25,6 +25,23 @@ QStringList LogCapture::texts(QtMsgType type) const
     return result;
 }
 
+QStringList LogCapture::texts() const
+{
+    QStringList result;
+    for (const Line& line : m_lines)
+        result.append(line.text);
+    return result;
+}
+
+QStringList LogCapture::startingWith(const QString& prefix) const
+{
+    QStringList result;
+    for (const Line& line : m_lines)
+        if (line.text.startsWith(prefix))
+            result.append(line.text);
+    return result;
+}
+
 void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (current)

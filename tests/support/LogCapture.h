@@ -23,6 +23,10 @@ public:
 
     const QList<Line>& lines() const { return m_lines; }
     QStringList texts(QtMsgType type) const;
+    // Every line, of any type, in order.
+    QStringList texts() const;
+    // Lines that start with prefix, of any type.
+    QStringList startingWith(const QString& prefix) const;
     void clear() { m_lines.clear(); }
 
 private:
