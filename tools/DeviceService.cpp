@@ -27,7 +27,7 @@ DeviceService::DeviceService(manager::MqttClient& mqtt, QObject* parent)
                                  (m_pending.isEmpty() ? QStringLiteral("up to date") : "found " + m_pending);
         publish(m_base + "/update/software/status", {{"current", m_current}, {"pending", m_pending}});
     });
-    m_installTimer.setInterval(500);
+    m_installTimer.setInterval(400);
     connect(&m_installTimer, &QTimer::timeout, this, &DeviceService::onInstallStep);
 }
 

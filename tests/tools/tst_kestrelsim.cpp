@@ -2,6 +2,12 @@
 // service proxies read, and it must answer their requests.
 #include "Common/MqttClient.h"
 #include "Model/SAM.h"
+#include "Peripheral/Board.h"
+#include "Peripheral/Clock.h"
+#include "Peripheral/Ethernet.h"
+#include "Peripheral/Inspector.h"
+#include "Peripheral/Network.h"
+#include "Peripheral/Update.h"
 #include "Peripheral/Validator.h"
 #include "support/BrokerFixture.h"
 
@@ -98,6 +104,8 @@ private slots:
     void proxyTransactions_data();
     void proxyTransactions();
     void proxyReadersAndConfig();
+    void deviceProxies();
+    void updateWalkThrough();
 
 private:
     // A validator proxy on its own connection, subscribed before the simulator starts.
@@ -859,6 +867,92 @@ void tst_KestrelSim::proxyReadersAndConfig()
     // The OBU password travels on the broker but never into the log.
     QVERIFY(simLog().contains("[Sim] Validator config : OBU driver@10.0.0.5:8883"));
     QVERIFY(!simLog().contains("s3cret"));
+}
+
+void tst_KestrelSim::deviceProxies()
+{
+    QVERIFY(startProxy());
+    manager::Board board(*m_client, "tessel/board");
+    manager::Inspector inspector(*m_client, "tessel/inspector");
+    manager::Network network(*m_client, "tessel/network");
+    manager::Clock clock(*m_client, "tessel/device", "true"); // no time zones needed here
+    QVERIFY(startSim({"-i", "0"}));
+
+    // As reported at start.
+    QTRY_COMPARE(board.status(), QString("online"));
+    QVERIFY(board.ignition());
+    QVERIFY(!board.poleId().isEmpty());
+    QVERIFY(board.temperature() > 0);
+    QVERIFY(board.voltage() > 0);
+    QVERIFY(!board.info().value("firmware").toString().isEmpty());
+    QTRY_COMPARE(board.displayBrightnessMode(), QString("auto"));
+    QTRY_VERIFY(board.peripheralPower("rfidReader"));
+    QTRY_VERIFY(board.delayShutdownFor() > 0);
+    QTRY_COMPARE(inspector.status(), QString("online"));
+    QTRY_VERIFY(inspector.audioVolume() > 0);
+    QTRY_COMPARE(network.primaryConnection()->interface(), QString("eth0"));
+    QVERIFY(!network.connectionState().isEmpty());
+    QVERIFY(!network.primaryConnection()->ipv4()->address().isEmpty());
+    manager::Ethernet* ethernet = network.ethernet();
+    QTRY_COMPARE(ethernet->interface(), QString("eth0"));
+    QTRY_COMPARE(ethernet->method(), QString("auto"));
+    QVERIFY(!ethernet->mac().isEmpty());
+    QTRY_VERIFY(clock.ntpEnabled());
+    QTRY_VERIFY(clock.ntpSynced());
+    QTRY_VERIFY(!clock.ntpServer().isEmpty());
+
+    // Changes come back as the proxies' own set requests take effect.
+    board.setDisplayBrightnessMode("manual");
+    QTRY_COMPARE(board.displayBrightnessMode(), QString("manual"));
+    board.setDisplayBrightness(35);
+    QTRY_COMPARE(board.displayBrightness(), 35);
+    board.setAudioEnabled(false);
+    QTRY_VERIFY(!board.audioEnabled());
+    board.setPeripheralPower("usbHub", false);
+    QTRY_VERIFY(!board.peripheralPower("usbHub"));
+    board.setDelayShutdownFor(500);
+    QTRY_COMPARE(board.delayShutdownFor(), 500);
+    m_sim->write("ignition off\n");
+    QTRY_VERIFY(!board.ignition());
+    inspector.setAudioVolume(40);
+    QTRY_COMPARE(inspector.audioVolume(), 40);
+    clock.setNtpServer("ntp.example.org");
+    QTRY_COMPARE(clock.ntpServer(), QString("ntp.example.org"));
+    QTRY_VERIFY(clock.ntpSynced());
+
+    ethernet->setMethod("manual");
+    ethernet->config()->setAddress("10.1.1.20");
+    ethernet->config()->setMask("255.255.0.0");
+    ethernet->config()->setGateway("10.1.0.1");
+    ethernet->config()->setDns0("10.1.0.1");
+    ethernet->save();
+    QTRY_COMPARE(ethernet->ipv4()->address(), QString("10.1.1.20"));
+    QCOMPARE(ethernet->method(), QString("manual"));
+    QTRY_COMPARE(network.primaryConnection()->ipv4()->address(), QString("10.1.1.20"));
+}
+
+void tst_KestrelSim::updateWalkThrough()
+{
+    QVERIFY(startProxy());
+    manager::Update update(*m_client, "tessel/device");
+    QVERIFY(startSim({"-i", "0"}));
+    QTRY_COMPARE(update.status(), QString("No pending updates"));
+    const QString installed = update.current();
+    QVERIFY(!installed.isEmpty());
+
+    // The check finds the next release; the proxy settles after its own wait.
+    update.check();
+    QTRY_COMPARE_WITH_TIMEOUT(update.status(), QString("Ready to install"), 10000);
+    const QString release = update.pending();
+    QVERIFY(!release.isEmpty() && release != installed);
+
+    QStringList statuses;
+    connect(&update, &manager::Update::statusChanged, this, [&] { statuses << update.status(); });
+    update.install();
+    QTRY_COMPARE_WITH_TIMEOUT(update.current(), release, 10000);
+    QTRY_COMPARE(update.status(), QString("No pending updates"));
+    QVERIFY(update.pending().isEmpty());
+    QCOMPARE(statuses, QStringList({"Downloading", "Installing", "No pending updates"}));
 }
 
 QTEST_GUILESS_MAIN(tst_KestrelSim)
