@@ -1,12 +1,8 @@
 #include "Common/QrCodeGenerator.h"
+#include "support/QrDecoder.h"
 
-#include <QImage>
-#include <QPainter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSvgRenderer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -19,38 +15,6 @@ const QString kPrefix = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" viewBox=\"0 0 %1 %1\" "
                         "stroke=\"none\"><rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/><path d=\"";
 const QString kSuffix = "\" fill=\"#000000\"/></svg>";
-
-// Decodes the SVG the way a phone would see it: drawn to pixels, then read by zbar.
-QString decode(const QString& svg, const QString& workDir)
-{
-    QSvgRenderer renderer(svg.toUtf8());
-    if (!renderer.isValid())
-        return "<invalid svg>";
-    const int modules = int(renderer.viewBoxF().width());
-    const int scale = 6;
-    QImage image(modules * scale, modules * scale, QImage::Format_RGB32);
-    image.fill(Qt::red); // anything the SVG fails to cover shows up as noise for the decoder
-    {
-        QPainter painter(&image);
-        renderer.render(&painter);
-    }
-    // zbar wants a quiet zone wider than the one module drawn; add it around the picture.
-    QImage framed(image.width() + 8 * scale, image.height() + 8 * scale, QImage::Format_RGB32);
-    framed.fill(Qt::white);
-    {
-        QPainter painter(&framed);
-        painter.drawImage(4 * scale, 4 * scale, image);
-    }
-    const QString file = workDir + "/qr.png";
-    if (!framed.save(file))
-        return "<not saved>";
-    QProcess zbar;
-    zbar.start("zbarimg", {"--quiet", "--raw", "-Sbinary", file});
-    if (!zbar.waitForFinished(20000) || zbar.exitCode() != 0)
-        return "<not decoded: " + QString::fromUtf8(zbar.readAllStandardError()) + ">";
-    QByteArray out = zbar.readAllStandardOutput();
-    return QString::fromUtf8(out);
-}
 
 } // namespace
 
@@ -134,11 +98,8 @@ void TestQrCodeGenerator::decodes_data()
 void TestQrCodeGenerator::decodes()
 {
     QFETCH(QString, text);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
     QrCodeGenerator generator;
-    const QString svg = generator.generateSvgQr(text, 1, Ecc::MEDIUM);
-    QCOMPARE(decode(svg, dir.path()), text);
+    QCOMPARE(QrDecoder::decodeSvg(generator.generateSvgQr(text, 1, Ecc::MEDIUM)), text);
 }
 
 void TestQrCodeGenerator::tooLongTextGivesEmptySvg()
