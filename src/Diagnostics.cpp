@@ -1,6 +1,13 @@
 #include "Diagnostics.h"
 
 #include "Common/QrCodeGenerator.h"
+#include "Model/SAM.h"
+#include "Model/ValidatorBarcode.h"
+#include "Model/ValidatorRfid.h"
+#include "Peripheral/Board.h"
+#include "Peripheral/Ethernet.h"
+#include "Peripheral/Network.h"
+#include "Peripheral/Validator.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -15,8 +22,10 @@ namespace {
 
 const QString kTag = QStringLiteral("[Diagnostics] ");
 const QString kNone = QStringLiteral("NONE");
+const QString kOk = QStringLiteral("OK");
+const QString kError = QStringLiteral("ERROR");
+const QString kMissing = QStringLiteral("MISSING");
 const QString kSeparator = QString(53, QLatin1Char('-'));
-const int kLabelWidth = 18;
 const int kValueWidth = 35;
 const int kWriteTimeoutMsec = 50;
 const int kReadBudgetMsec = 50;
@@ -77,9 +86,89 @@ const QVector<Diagnostics::UsbDevice> Diagnostics::m_usbDevices = {
     {"Touch", "222a:0001", "1-1.7"},
 };
 
-Diagnostics::Diagnostics(const QString& deviceId, QObject* parent) : QObject(parent), m_deviceId(deviceId)
+Diagnostics::Diagnostics(const QString& deviceId, manager::Board& board, manager::Network& network,
+                         manager::Validator& validator, QObject* parent)
+    : QObject(parent), m_deviceId(deviceId), m_board(board), m_network(network), m_validator(validator)
 {
     connect(&m_timer, &QTimer::timeout, this, &Diagnostics::check);
+
+    // The computed results change with the services: pass their changes on to the screen.
+    connect(&m_network, &manager::Network::ethernetChanged, this, &Diagnostics::ethernetChanged);
+    // The Ethernet proxy itself never changes, only its state does.
+    connect(m_network.ethernet(), &manager::Ethernet::stateChanged, this, &Diagnostics::ethernetChanged);
+    connect(&m_board, &manager::Board::rtcFailedChanged, this, &Diagnostics::rtcChanged);
+    connect(&m_board, &manager::Board::ignitionChanged, this, &Diagnostics::ignitionChanged);
+    connect(&m_board, &manager::Board::temperatureChanged, this, &Diagnostics::temperatureChanged);
+    connect(&m_board, &manager::Board::voltageChanged, this, &Diagnostics::voltageChanged);
+    connect(&m_board, &manager::Board::statusChanged, this, &Diagnostics::boardServiceChanged);
+    connect(&m_board, &manager::Board::poleIdChanged, this, &Diagnostics::poleIdChanged);
+    connect(m_validator.rfid(), &ValidatorRfid::samChanged, this, &Diagnostics::samChanged);
+    connect(m_validator.rfid(), &ValidatorRfid::activeChanged, this, &Diagnostics::rfidServiceChanged);
+    connect(m_validator.barcode(), &ValidatorBarcode::activeChanged, this,
+            &Diagnostics::barcodeServiceChanged);
+}
+
+// Results computed from the device services, read fresh each time.
+
+QString Diagnostics::rtc() const
+{
+    return m_board.rtcFailed() ? kError : kOk;
+}
+
+QString Diagnostics::ethernet() const
+{
+    return m_network.ethernet()->state() == QLatin1String("Connected") ? kOk : kError;
+}
+
+QString Diagnostics::ignition() const
+{
+    return m_board.ignition() ? kOk : kError;
+}
+
+QString Diagnostics::temperature() const
+{
+    const double t = m_board.temperature();
+    return t > 15.0 && t < 70.0 ? kOk : kError;
+}
+
+QString Diagnostics::voltage() const
+{
+    const double v = m_board.voltage();
+    return v > 9.0 && v < 40.0 ? kOk : kError;
+}
+
+QString Diagnostics::sam() const
+{
+    const ValidatorRfid* rfid = m_validator.rfid();
+    if (!rfid->active())
+        return kError;
+    const SAM* sam = rfid->sam();
+    if (!sam)
+        return kMissing;
+    return sam->atr().isEmpty() ? kError : kOk;
+}
+
+QString Diagnostics::rfidService() const
+{
+    return m_validator.rfid()->active() ? kOk : kError;
+}
+
+QString Diagnostics::barcodeService() const
+{
+    return m_validator.barcode()->active() ? kOk : kError;
+}
+
+QString Diagnostics::boardService() const
+{
+    return m_board.status() == QLatin1String("online") ? kOk : kError;
+}
+
+QString Diagnostics::poleId() const
+{
+    const QString id = m_board.poleId();
+    if (id.isEmpty())
+        return kMissing;
+    return id == QString(16, QLatin1Char('0')) ? kError : kOk;
 }
 
 void Diagnostics::setResult(QString& member, const QString& value, Signal changed)
@@ -177,7 +266,7 @@ QString Diagnostics::testUsb(const UsbDevice& device) const
 {
     const QString dir = m_usbDevicesRoot + "/" + device.path;
     if (!QFileInfo::exists(dir))
-        return QStringLiteral("MISSING");
+        return kMissing;
     const QString vendor = readFile(dir + "/idVendor");
     const QString productId = readFile(dir + "/idProduct");
     const QString product = readFile(dir + "/product");
@@ -185,8 +274,8 @@ QString Diagnostics::testUsb(const UsbDevice& device) const
     qDebug().noquote() << kTag + "name=" + device.name + " deviceId=" + deviceId + " expected=" + device.id +
                               " product=" + product;
     if (device.id == "any" || device.id == "*")
-        return QStringLiteral("OK");
-    return deviceId.contains(device.id) ? QStringLiteral("OK") : QStringLiteral("ERROR");
+        return kOk;
+    return deviceId.contains(device.id) ? kOk : kError;
 }
 
 QString Diagnostics::readFile(const QString& path)
@@ -205,13 +294,13 @@ QString Diagnostics::readFile(const QString& path)
 
 QString Diagnostics::testSdCard() const
 {
-    return QFileInfo::exists(m_sdCardPath) ? QStringLiteral("OK") : QStringLiteral("MISSING");
+    return QFileInfo::exists(m_sdCardPath) ? kOk : kMissing;
 }
 
 QString Diagnostics::testSerialPort() const
 {
     if (m_serialPort.isEmpty() || m_serialPort == kNone)
-        return QStringLiteral("MISSING");
+        return kMissing;
 
     QSerialPort port;
     const QSerialPortInfo info = serialPortInfo(m_serialPort);
@@ -243,9 +332,9 @@ QString Diagnostics::testSerialPort() const
             continue;
         }
         if (port.readAll().contains('A'))
-            return QStringLiteral("OK");
+            return kOk;
     }
-    return QStringLiteral("ERROR");
+    return kError;
 }
 
 void Diagnostics::updateSerialPorts()
@@ -283,6 +372,11 @@ Diagnostics::Summary Diagnostics::summary(const QDateTime& now) const
     Summary s;
     s.deviceUid = m_deviceId;
     s.date = now.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    const SAM* sam = m_validator.rfid()->sam();
+    s.sam = sam ? sam->uid() : QStringLiteral("SAM not present");
+    s.barcodeFirmware = m_validator.barcode()->firmware();
+    s.rfidFirmware = m_validator.rfid()->firmware();
+    s.boardFirmware = m_board.info().value(QStringLiteral("firmware")).toString();
     s.appVersion = QCoreApplication::applicationVersion();
     const QMetaObject* meta = metaObject();
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
@@ -340,6 +434,7 @@ void Diagnostics::saveReport()
         const QByteArray data = report.toUtf8();
         saved = file.write(data) == data.size() && file.flush();
         file.close();
+        saved = saved && file.error() == QFileDevice::NoError;
     }
     if (!saved) {
         const QString error = file.errorString();

@@ -9,12 +9,20 @@
 #include <QTimer>
 #include <QVector>
 
+namespace manager {
+class Board;
+class Network;
+class Validator;
+} // namespace manager
+
 // Hardware self-test behind the technician's diagnostics screen: a check cycle probing the USB
 // devices, the SD card and the serial port, results computed from the device services, the
 // technician's answers to the manual tests, and the final text report and QR code.
 class Diagnostics : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString rtc READ rtc NOTIFY rtcChanged)
+    Q_PROPERTY(QString ethernet READ ethernet NOTIFY ethernetChanged)
     Q_PROPERTY(QString usbHub READ usbHub NOTIFY usbHubChanged)
     Q_PROPERTY(QString mPCIe1 READ mPCIe1 NOTIFY mPCIe1Changed)
     Q_PROPERTY(QString rfidUsb READ rfidUsb NOTIFY rfidUsbChanged)
@@ -25,11 +33,19 @@ class Diagnostics : public QObject
     Q_PROPERTY(QString sdCard READ sdCard NOTIFY sdCardChanged)
     Q_PROPERTY(QString buzzer READ buzzer WRITE setBuzzer NOTIFY buzzerChanged)
     Q_PROPERTY(QString leds READ leds WRITE setLeds NOTIFY ledsChanged)
+    Q_PROPERTY(QString ignition READ ignition NOTIFY ignitionChanged)
+    Q_PROPERTY(QString temperature READ temperature NOTIFY temperatureChanged)
+    Q_PROPERTY(QString voltage READ voltage NOTIFY voltageChanged)
+    Q_PROPERTY(QString sam READ sam NOTIFY samChanged)
     Q_PROPERTY(QString speaker READ speaker WRITE setSpeaker NOTIFY speakerChanged)
     Q_PROPERTY(QString barcodeScan READ barcodeScan WRITE setBarcodeScan NOTIFY barcodeScanChanged)
     Q_PROPERTY(QString cardScan READ cardScan WRITE setCardScan NOTIFY cardScanChanged)
+    Q_PROPERTY(QString rfidService READ rfidService NOTIFY rfidServiceChanged)
+    Q_PROPERTY(QString barcodeService READ barcodeService NOTIFY barcodeServiceChanged)
+    Q_PROPERTY(QString boardService READ boardService NOTIFY boardServiceChanged)
     Q_PROPERTY(QString lightSensor READ lightSensor WRITE setLightSensor NOTIFY lightSensorChanged)
     Q_PROPERTY(QString rgbTest READ rgbTest WRITE setRgbTest NOTIFY rgbTestChanged)
+    Q_PROPERTY(QString poleId READ poleId NOTIFY poleIdChanged)
     Q_PROPERTY(QString serialPortTest READ serialPortTest NOTIFY serialPortTestChanged)
     Q_PROPERTY(QStringList serialPorts READ serialPorts NOTIFY serialPortsChanged)
     Q_PROPERTY(QString serialPort READ serialPort WRITE setSerialPort NOTIFY serialPortChanged)
@@ -56,7 +72,21 @@ public:
         QHash<QString, QString> results; // by result property name
     };
 
-    Diagnostics(const QString& deviceId, QObject* parent = nullptr);
+    // The device id is held by reference: its owner reads it after building this object.
+    Diagnostics(const QString& deviceId, manager::Board& board, manager::Network& network,
+                manager::Validator& validator, QObject* parent = nullptr);
+
+    // Computed from the device services on every read.
+    QString rtc() const;
+    QString ethernet() const;
+    QString ignition() const;
+    QString temperature() const;
+    QString voltage() const;
+    QString sam() const;
+    QString rfidService() const;
+    QString barcodeService() const;
+    QString boardService() const;
+    QString poleId() const;
 
     QString usbHub() const { return m_usbHub; }
     QString mPCIe1() const { return m_mPCIe1; }
@@ -108,6 +138,8 @@ public slots:
     QString serialPortDescr(const QString& portName) const;
 
 signals:
+    void rtcChanged();
+    void ethernetChanged();
     void usbHubChanged();
     void mPCIe1Changed();
     void rfidUsbChanged();
@@ -118,12 +150,20 @@ signals:
     void sdCardChanged();
     void buzzerChanged();
     void ledsChanged();
+    void ignitionChanged();
+    void temperatureChanged();
+    void voltageChanged();
+    void samChanged();
     void speakerChanged();
     void barcodeScanChanged();
     void cardScanChanged();
     void saveReportFinished(bool result, const QString& message);
+    void rfidServiceChanged();
+    void barcodeServiceChanged();
+    void boardServiceChanged();
     void lightSensorChanged();
     void rgbTestChanged();
+    void poleIdChanged();
     void serialPortTestChanged();
     void serialPortsChanged();
     void serialPortChanged();
@@ -164,6 +204,9 @@ private:
     int m_serialFlowCtrl = 1;
     QTimer m_timer;
     const QString& m_deviceId;
+    manager::Board& m_board;
+    manager::Network& m_network;
+    manager::Validator& m_validator;
 
     QString m_usbDevicesRoot = QStringLiteral("/sys/bus/usb/devices");
     QString m_sdCardPath = QStringLiteral("/dev/mmcblk1p1");

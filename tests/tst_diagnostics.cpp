@@ -1,9 +1,16 @@
+#include "Common/MqttClient.h"
 #include "Diagnostics.h"
+#include "Peripheral/Board.h"
+#include "Peripheral/Ethernet.h"
+#include "Peripheral/Network.h"
+#include "Peripheral/Validator.h"
 #include "support/QrDecoder.h"
 #include "support/SignalRecorder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
@@ -100,7 +107,11 @@ struct Fixture
 {
     QString deviceId = QStringLiteral("0123456789ABCDEF");
     QTemporaryDir root;
-    Diagnostics diagnostics{deviceId};
+    manager::MqttClient mqtt;
+    manager::Board board{mqtt, "tessel/board"};
+    manager::Network network{mqtt, "tessel/network"};
+    manager::Validator validator{mqtt, "tessel/zuv"};
+    Diagnostics diagnostics{deviceId, board, network, validator};
 
     Fixture()
     {
@@ -123,6 +134,26 @@ struct Fixture
         if (!product.isNull())
             writeFile(dir + "/idProduct", product);
         writeFile(dir + "/product", name);
+    }
+
+    // Messages as the services publish them.
+    void send(manager::ServiceProxy& proxy, const QString& topic, const QJsonObject& message)
+    {
+        proxy.onMqttReceived(QJsonDocument(message).toJson(), topic);
+    }
+    void boardStatus(const QJsonObject& device, bool service = true)
+    {
+        send(board, "tessel/board/status", QJsonObject{{"service", service}, {"device", device}});
+    }
+    void ethernetState(const QString& state)
+    {
+        send(*network.ethernet(), "tessel/network/ethernet/state",
+             QJsonObject{{"interface", "eth0"}, {"stateStr", state}});
+    }
+    void validatorStatus(const QJsonObject& rfid, const QJsonObject& barcode)
+    {
+        send(validator, "tessel/zuv/status",
+             QJsonObject{{"service", true}, {"device", QJsonObject{{"rfid", rfid}, {"barcode", barcode}}}});
     }
 
     void runCycle()
@@ -157,6 +188,17 @@ private slots:
     void qrPayloadOrder();
     void saveReportUnwritableDirectory();
     void saveReportDiskFull();
+    void boardResults_data();
+    void boardResults();
+    void validatorResults_data();
+    void validatorResults();
+    void ethernetResult_data();
+    void ethernetResult();
+    void forwardedSignals_data();
+    void forwardedSignals();
+    void saveReportFile();
+    void generateQrDecodes_data();
+    void generateQrDecodes();
 };
 
 void TestDiagnostics::initialState()
@@ -508,6 +550,325 @@ void TestDiagnostics::saveReportDiskFull()
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY2(finished.at(0).at(1).toString().startsWith("Could not save Test Report\nERROR: "),
              qPrintable(finished.at(0).at(1).toString()));
+}
+
+namespace {
+
+QJsonObject healthyBoard()
+{
+    return {{"active", true},
+            {"ignition", true},
+            {"poleId", "POLE-0042"},
+            {"temperature", 35.0},
+            {"voltage", 24.0},
+            {"uptime", 100},
+            {"hardwareStatus", QJsonObject{{"rtcFailed", false}}}};
+}
+
+QJsonObject with(QJsonObject object, const QString& key, const QJsonValue& value)
+{
+    object.insert(key, value);
+    return object;
+}
+
+} // namespace
+
+void TestDiagnostics::boardResults_data()
+{
+    QTest::addColumn<bool>("send");
+    QTest::addColumn<bool>("service");
+    QTest::addColumn<QJsonObject>("device");
+    // rtc, ignition, temperature, voltage, boardService, poleId
+    QTest::addColumn<QStringList>("expected");
+
+    const QJsonObject ok = healthyBoard();
+    const QStringList allOk{"OK", "OK", "OK", "OK", "OK", "OK"};
+    QTest::newRow("nothing reported")
+        << false << true << QJsonObject() << QStringList{"OK", "OK", "ERROR", "ERROR", "ERROR", "MISSING"};
+    QTest::newRow("healthy") << true << true << ok << allOk;
+    QTest::newRow("service down") << true << false << ok
+                                  << QStringList{"OK", "OK", "ERROR", "ERROR", "ERROR", "MISSING"};
+    QTest::newRow("device inactive") << true << true << with(ok, "active", false)
+                                     << QStringList{"OK", "OK", "ERROR", "ERROR", "ERROR", "MISSING"};
+    QTest::newRow("clock failed") << true << true
+                                  << with(ok, "hardwareStatus", QJsonObject{{"rtcFailed", true}})
+                                  << QStringList{"ERROR", "OK", "OK", "OK", "OK", "OK"};
+    QTest::newRow("ignition off") << true << true << with(ok, "ignition", false)
+                                  << QStringList{"OK", "ERROR", "OK", "OK", "OK", "OK"};
+    QTest::newRow("70.0 degrees") << true << true << with(ok, "temperature", 70.0)
+                                  << QStringList{"OK", "OK", "ERROR", "OK", "OK", "OK"};
+    QTest::newRow("69.9 degrees") << true << true << with(ok, "temperature", 69.9) << allOk;
+    QTest::newRow("15.0 degrees") << true << true << with(ok, "temperature", 15.0)
+                                  << QStringList{"OK", "OK", "ERROR", "OK", "OK", "OK"};
+    QTest::newRow("15.1 degrees") << true << true << with(ok, "temperature", 15.1) << allOk;
+    QTest::newRow("9.0 V") << true << true << with(ok, "voltage", 9.0)
+                           << QStringList{"OK", "OK", "OK", "ERROR", "OK", "OK"};
+    QTest::newRow("9.1 V") << true << true << with(ok, "voltage", 9.1) << allOk;
+    QTest::newRow("40.0 V") << true << true << with(ok, "voltage", 40.0)
+                            << QStringList{"OK", "OK", "OK", "ERROR", "OK", "OK"};
+    QTest::newRow("39.9 V") << true << true << with(ok, "voltage", 39.9) << allOk;
+    QTest::newRow("pole id all zeros") << true << true << with(ok, "poleId", "0000000000000000")
+                                       << QStringList{"OK", "OK", "OK", "OK", "OK", "ERROR"};
+    QTest::newRow("pole id fifteen zeros") << true << true << with(ok, "poleId", "000000000000000") << allOk;
+    QTest::newRow("pole id empty") << true << true << with(ok, "poleId", "")
+                                   << QStringList{"OK", "OK", "OK", "OK", "OK", "MISSING"};
+}
+
+void TestDiagnostics::boardResults()
+{
+    QFETCH(bool, send);
+    QFETCH(bool, service);
+    QFETCH(QJsonObject, device);
+    QFETCH(QStringList, expected);
+
+    Fixture f;
+    if (send)
+        f.boardStatus(device, service);
+    QStringList actual;
+    for (const char* name : {"rtc", "ignition", "temperature", "voltage", "boardService", "poleId"})
+        actual << f.diagnostics.property(name).toString();
+    QCOMPARE(actual, expected);
+}
+
+void TestDiagnostics::validatorResults_data()
+{
+    QTest::addColumn<bool>("send");
+    QTest::addColumn<QJsonObject>("rfid");
+    QTest::addColumn<QJsonObject>("barcode");
+    // sam, rfidService, barcodeService, then the SAM line of the report
+    QTest::addColumn<QStringList>("expected");
+
+    const QJsonObject sam{{"slot", 0}, {"atr", "3B 8F 80 01"}, {"uid", "SAM-UID-1"}};
+    const QJsonObject samNoAtr{{"slot", 1}, {"uid", "SAM-UID-2"}};
+    const QJsonObject active{{"active", true}, {"state", 2}};
+    const QJsonObject barcodeUp{{"active", true}};
+    QTest::newRow("nothing reported") << false << QJsonObject() << QJsonObject()
+                                      << QStringList{"ERROR", "ERROR", "ERROR", "SAM not present"};
+    QTest::newRow("reader down, SAM known")
+        << true << QJsonObject{{"active", false}, {"state", 5}, {"sams", QJsonArray{sam}}} << barcodeUp
+        << QStringList{"ERROR", "ERROR", "OK", "SAM-UID-1"};
+    QTest::newRow("no SAM") << true << active << barcodeUp
+                            << QStringList{"MISSING", "OK", "OK", "SAM not present"};
+    QTest::newRow("empty SAM list") << true << with(active, "sams", QJsonArray()) << barcodeUp
+                                    << QStringList{"MISSING", "OK", "OK", "SAM not present"};
+    QTest::newRow("SAM answers") << true << with(active, "sams", QJsonArray{sam})
+                                 << QJsonObject{{"active", false}}
+                                 << QStringList{"OK", "OK", "ERROR", "SAM-UID-1"};
+    QTest::newRow("SAM without answer") << true << with(active, "sams", QJsonArray{samNoAtr}) << barcodeUp
+                                        << QStringList{"ERROR", "OK", "OK", "SAM-UID-2"};
+    QTest::newRow("first SAM decides") << true << with(active, "sams", QJsonArray{samNoAtr, sam}) << barcodeUp
+                                       << QStringList{"ERROR", "OK", "OK", "SAM-UID-2"};
+}
+
+void TestDiagnostics::validatorResults()
+{
+    QFETCH(bool, send);
+    QFETCH(QJsonObject, rfid);
+    QFETCH(QJsonObject, barcode);
+    QFETCH(QStringList, expected);
+
+    Fixture f;
+    if (send)
+        f.validatorStatus(rfid, barcode);
+    const Diagnostics::Summary summary = f.diagnostics.summary(QDateTime::currentDateTime());
+    QCOMPARE((QStringList{f.diagnostics.property("sam").toString(),
+                          f.diagnostics.property("rfidService").toString(),
+                          f.diagnostics.property("barcodeService").toString(), summary.sam}),
+             expected);
+    // The report and the QR code read the same values.
+    QCOMPARE(summary.results.value("sam"), expected.at(0));
+    QCOMPARE(summary.results.value("barcodeService"), expected.at(2));
+}
+
+void TestDiagnostics::ethernetResult_data()
+{
+    QTest::addColumn<QStringList>("states"); // sent in order
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing reported") << QStringList() << "ERROR";
+    QTest::newRow("connected") << QStringList{"Connected"} << "OK";
+    QTest::newRow("disconnected") << QStringList{"Disconnected"} << "ERROR";
+    QTest::newRow("lower case") << QStringList{"connected"} << "ERROR";
+    QTest::newRow("link lost") << QStringList{"Connected", "Unavailable"} << "ERROR";
+}
+
+void TestDiagnostics::ethernetResult()
+{
+    QFETCH(QStringList, states);
+    QFETCH(QString, expected);
+    Fixture f;
+    for (const QString& state : states)
+        f.ethernetState(state);
+    QCOMPARE(f.diagnostics.property("ethernet").toString(), expected);
+}
+
+void TestDiagnostics::forwardedSignals_data()
+{
+    QTest::addColumn<QString>("proxy");
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QJsonObject>("message");
+    QTest::addColumn<QStringList>("expected"); // sorted
+
+    QJsonObject board = healthyBoard();
+    board["ignition"] = false;
+    board["hardwareStatus"] = QJsonObject{{"rtcFailed", true}};
+    QTest::newRow("board status") << "board"
+                                  << "tessel/board/status"
+                                  << QJsonObject{{"service", true}, {"device", board}}
+                                  << QStringList{"boardServiceChanged", "ignitionChanged",
+                                                 "poleIdChanged",       "rtcChanged",
+                                                 "temperatureChanged",  "voltageChanged"};
+    QTest::newRow("ignition event") << "board"
+                                    << "tessel/board/event"
+                                    << QJsonObject{{"name", "IgnitionChanged"}, {"data", 0}}
+                                    << QStringList{"ignitionChanged"};
+    QTest::newRow("board info") << "board"
+                                << "tessel/board/info"
+                                << QJsonObject{{"device", QJsonObject{{"firmwareVersion", "1"}}}}
+                                << QStringList();
+    QTest::newRow("ethernet state") << "ethernet"
+                                    << "tessel/network/ethernet/state"
+                                    << QJsonObject{{"interface", "eth0"}, {"stateStr", "Connected"}}
+                                    << QStringList{"ethernetChanged"};
+    QTest::newRow("network status") << "network"
+                                    << "tessel/network/status" << QJsonObject{{"stateStr", "Connected"}}
+                                    << QStringList();
+    QTest::newRow("validator status")
+        << "validator"
+        << "tessel/zuv/status"
+        << QJsonObject{{"service", true},
+                       {"device", QJsonObject{{"rfid", QJsonObject{{"active", true}, {"state", 2}}},
+                                              {"barcode", QJsonObject{{"active", true}}}}}}
+        << QStringList{"barcodeServiceChanged", "rfidServiceChanged", "samChanged"};
+    QTest::newRow("validator info")
+        << "validator"
+        << "tessel/zuv/info"
+        << QJsonObject{{"device", QJsonObject{{"rfid", QJsonObject{{"firmware", "2.0"}}},
+                                              {"barcode", QJsonObject{{"firmware", "3.0"}}}}}}
+        << QStringList();
+}
+
+void TestDiagnostics::forwardedSignals()
+{
+    QFETCH(QString, proxy);
+    QFETCH(QString, topic);
+    QFETCH(QJsonObject, message);
+    QFETCH(QStringList, expected);
+
+    Fixture f;
+    SignalRecorder recorder(&f.diagnostics);
+    manager::ServiceProxy* target = &f.validator;
+    if (proxy == "board")
+        target = &f.board;
+    else if (proxy == "ethernet")
+        target = f.network.ethernet();
+    else if (proxy == "network")
+        target = &f.network;
+    f.send(*target, topic, message);
+    QStringList names = recorder.names();
+    names.sort();
+    QCOMPARE(names, expected);
+}
+
+void TestDiagnostics::saveReportFile()
+{
+    const QString appVersion = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("1.0.21-1-r4o2310d");
+    Fixture f;
+    // The state behind the report fixture, reached the way the device reaches it.
+    f.addUsbDevice("1-1", "0451\n", "2077\n", "USB 2.0 Hub\n");
+    f.addUsbDevice("1-1.2", "1199\n", "9071\n");
+    f.addUsbDevice("1-1.3", "0ab1\n", "0007\n");
+    f.addUsbDevice("1-1.4", "0781\n", "5567\n");
+    f.addUsbDevice("1-1.6", "05e0\n", "1200\n");
+    f.addUsbDevice("1-1.7", "222a\n", "0001\n");
+    f.send(f.validator, "tessel/zuv/info",
+           QJsonObject{
+               {"device", QJsonObject{{"rfid", QJsonObject{{"firmware", "RFID-FW 4.18.2 build 2024-01-30 "
+                                                                        "(release)"}}},
+                                      {"barcode", QJsonObject{{"firmware", "BC-2.3.1"}}}}}});
+    f.validatorStatus(QJsonObject{{"active", true}, {"state", 2}}, QJsonObject{{"active", false}});
+    f.boardStatus(with(healthyBoard(), "voltage", 40.0));
+    f.ethernetState("Disconnected");
+    f.diagnostics.setBuzzer("OK");
+    f.diagnostics.setBarcodeScan("OK");
+    f.diagnostics.setCardScan("ERROR");
+    f.diagnostics.setRgbTest("OK");
+    f.diagnostics.setSpeaker("OK");
+    f.runCycle();
+
+    QSignalSpy finished(&f.diagnostics, &Diagnostics::saveReportFinished);
+    f.diagnostics.saveReport();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    const QStringList files = QDir(f.root.filePath("reports")).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QString path = f.root.filePath("reports") + "/" + files.first();
+    QCOMPARE(finished.at(0).at(1).toString(), "Test report saved successfully:\n" + path);
+
+    // The fixture's date is replaced by the minute the report was written in.
+    const QRegularExpressionMatch name =
+        QRegularExpression("^TestReport_(\\d{4})(\\d\\d)(\\d\\d)_(\\d\\d)(\\d\\d)\\.txt$")
+            .match(files.first());
+    QVERIFY2(name.hasMatch(), qPrintable(files.first()));
+    const QByteArray date =
+        QString("%1-%2-%3 %4:%5")
+            .arg(name.captured(1), name.captured(2), name.captured(3), name.captured(4), name.captured(5))
+            .toUtf8();
+    QByteArray expected = readAll(kFixtures + "/report.txt");
+    expected.replace("2024-02-04 10:41", date);
+    QCOMPARE(readAll(path), expected);
+
+    // Saved again within the minute from the working directory: the same file, replaced.
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(f.root.filePath("reports")));
+    f.diagnostics.setReportDir(".");
+    f.diagnostics.setBuzzer("ERROR");
+    f.diagnostics.saveReport();
+    QDir::setCurrent(cwd);
+    QCoreApplication::setApplicationVersion(appVersion);
+    QCOMPARE(finished.count(), 2);
+    const QString second = finished.at(1).at(1).toString();
+    if (second != "Test report saved successfully:\n./" + files.first())
+        QSKIP("the minute changed between the two reports");
+    const QByteArray buzzer(" Buzzer           ");
+    QVERIFY(expected.contains(buzzer + QByteArray(33, ' ') + "OK\n"));
+    expected.replace(buzzer + QByteArray(33, ' ') + "OK\n", buzzer + QByteArray(30, ' ') + "ERROR\n");
+    QCOMPARE(readAll(path), expected);
+    QCOMPARE(QDir(f.root.filePath("reports")).entryList(QDir::Files).size(), 1);
+}
+
+void TestDiagnostics::generateQrDecodes_data()
+{
+    QTest::addColumn<QString>("deviceId");
+    QTest::addColumn<QString>("boardFirmware");
+    QTest::newRow("ascii") << "0123456789ABCDEF"
+                           << "2.4.1";
+    QTest::newRow("greek") << QString::fromUtf8("Ακυρωτής-07") << QString::fromUtf8("Έκδοση δοκιμής 2");
+}
+
+void TestDiagnostics::generateQrDecodes()
+{
+    QFETCH(QString, deviceId);
+    QFETCH(QString, boardFirmware);
+    Fixture f;
+    f.deviceId = deviceId; // held by reference, as the owner fills it in after construction
+    f.send(f.board, "tessel/board/info",
+           QJsonObject{{"device", QJsonObject{{"firmwareVersion", boardFirmware}}}});
+    f.boardStatus(healthyBoard());
+    f.diagnostics.setSpeaker("OK");
+    f.runCycle();
+
+    const QString before = Diagnostics::qrPayload(f.diagnostics.summary(QDateTime::currentDateTime()));
+    const QString qr = f.diagnostics.generateQr();
+    const QString after = Diagnostics::qrPayload(f.diagnostics.summary(QDateTime::currentDateTime()));
+    QVERIFY(before.startsWith(deviceId + ";"));
+    QVERIFY(before.contains(";" + boardFirmware + ";"));
+
+    const QString prefix = "data:image/svg,<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    QVERIFY2(qr.startsWith(prefix), qPrintable(qr.left(prefix.size())));
+    QVERIFY(qr.contains("<path d=\"M1,1h1v1h-1z M2,1h1v1h-1z"));
+    const QString decoded = QrDecoder::decodeSvg(qr.mid(int(strlen("data:image/svg,"))));
+    QVERIFY2(decoded == before || decoded == after, qPrintable(decoded + "\n" + before));
 }
 
 QTEST_MAIN(TestDiagnostics)
