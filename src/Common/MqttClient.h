@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class QSocketNotifier;
 class QTimer;
@@ -64,8 +65,46 @@ private slots:
     void onReceived(const QByteArray& message, const QString& topic);
 
 private:
-    // Implementation detail of the libmosquitto binding lives in the source file.
+    // The library's callbacks only queue what happened; the queue is handled once the library call
+    // has returned, so slots may call back into this object (publish from a received slot) safely.
     friend struct MqttClientCallbacks;
+
+    enum class ClientError {
+        NoError = 0,
+        InvalidProtocolVersion = 1,
+        IdRejected = 2,
+        ServerUnavailable = 3,
+        BadUsernameOrPassword = 4,
+        NotAuthorized = 5,
+        TransportInvalid = 256,
+        ProtocolViolation,
+        UnknownError
+    };
+    struct Event
+    {
+        enum Kind { Connack, Disconnect, Message } kind;
+        int code = 0;
+        QByteArray payload;
+        QString topic;
+    };
+
+    void onError(ClientError e);
+    void setState(State state);
+    void subscribeNow(const QString& topic, quint8 qos);
+    bool createClient();
+    void startLookup();
+    void onHostResolved(int lookupId, const QStringList& addresses, bool failed);
+    void connectToAddress();
+    void watchSocket();
+    void dropSocketWatch();
+    void releaseClient();
+    void failAttempt(ClientError e);
+    bool handleEvents();
+    void handleEvent(const Event& event);
+    void onReadable();
+    void onWritable();
+    void onMiscTimer();
+    void updateWriteNotifier();
 
     QString hostname_ = QStringLiteral("127.0.0.1");
     quint32 port_ = 1883;
@@ -85,6 +124,22 @@ private:
     QTimer* connectionTimer = nullptr;
     mosquitto* client = nullptr;
     State m_state = State::Disconnected;
+
+    QTimer* m_retryTimer = nullptr;
+    QTimer* m_miscTimer = nullptr;
+    QSocketNotifier* m_readNotifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
+    int m_lookupId = -1;
+    QStringList m_addresses;
+    int m_addressIndex = 0;
+    // False until the socket first reports writable: the TCP handshake is still under way.
+    bool m_socketUp = false;
+    // Set when the broker refused the connection; reported once the connection has closed.
+    ClientError m_refusal = ClientError::NoError;
+    QList<Event> m_events;
+    bool m_handlingEvents = false;
+    // Bumped whenever a connection is dropped by us; events of an older one are ignored.
+    quint64 m_generation = 0;
 };
 
 } // namespace manager

@@ -1,0 +1,406 @@
+// The configuration store against real files, including edits made by other processes.
+#include "Common/Config.h"
+#include "GUIManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+QStringList g_messages;
+
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& msg)
+{
+    g_messages.append(msg);
+}
+
+// Another process edits the file, the way shells and editors do.
+void shell(const QString& script)
+{
+    QProcess p;
+    p.start("/bin/sh", {"-c", script});
+    QVERIFY(p.waitForFinished(5000));
+    QCOMPARE(p.exitCode(), 0);
+}
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+class TestConfig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void createsFileFromDefaults();
+    void loadOfDefaultValuesIsSilent();
+    void fileValuesWinOverDefaultsAndOverridesWinOverFile();
+    void outsideEdits_data();
+    void outsideEdits();
+    void ownWritesDoNotComeBack();
+    void deletedFileComesBack();
+    void setRules();
+    void fromJsonRules_data();
+    void fromJsonRules();
+    void toJsonTypesAndSecrets();
+    void fileOnlyKeySurvives();
+    void badFileKeepsValuesInForce_data();
+    void badFileKeepsValuesInForce();
+    void unreadableFile();
+    void unwritableLocation();
+    void saveReplacesFileAtomically();
+    void printMasksSecretsAndAligns();
+
+private:
+    QString path() const { return m_dir->filePath("gui.conf"); }
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestConfig::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    g_messages.clear();
+    qInstallMessageHandler(captureMessages);
+}
+
+void TestConfig::cleanup()
+{
+    qInstallMessageHandler(nullptr);
+}
+
+void TestConfig::createsFileFromDefaults()
+{
+    Config config(path(), GUIManager::Defaults);
+    QVERIFY(g_messages.contains("[Config] Creating default config file : " + path()));
+
+    QSettings file(path(), QSettings::IniFormat);
+    QCOMPARE(file.allKeys().size(), 25);
+    QCOMPARE(file.childGroups(), (QStringList{"gui", "log", "mqtt", "topics"}));
+    QCOMPARE(file.value("mqtt/port").toString(), QString("1883"));
+    QCOMPARE(file.value("log/color").toString(), QString("false"));
+    QCOMPARE(config.keys(), GUIManager::Defaults.keys());
+
+    // It holds the broker password: owner-only.
+    QCOMPARE(QFileInfo(path()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+}
+
+void TestConfig::loadOfDefaultValuesIsSilent()
+{
+    {
+        Config first(path(), GUIManager::Defaults);
+    }
+    Config config(path(), GUIManager::Defaults);
+    QSignalSpy changed(&config, &Config::configChanged);
+    config.load();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(config.get("mqtt/port").userType(), int(QMetaType::Int));
+}
+
+void TestConfig::fileValuesWinOverDefaultsAndOverridesWinOverFile()
+{
+    shell(QString("printf '[mqtt]\\nport=1884\\nhost=broker\\n' > '%1'").arg(path()));
+    Config config(path(), GUIManager::Defaults);
+    QCOMPARE(config.get("mqtt/port").toInt(), 1884);
+    QCOMPARE(config.get("mqtt/host").toString(), QString("broker"));
+    QCOMPARE(config.get("gui/locale").toString(), QString("el_GR"));
+
+    config.addOverrides({{"mqtt/port", 2000}, {"config", "x.conf"}});
+    QCOMPARE(config.get("mqtt/port").toInt(), 2000);
+    QCOMPARE(config.get("config").toString(), QString("x.conf"));
+    // Overrides are not part of the stored settings.
+    QVERIFY(!config.keys().contains("config"));
+    QCOMPARE(config.toJson()["mqtt"].toObject()["port"].toInt(), 1884);
+
+    // A key known only from addDefaults falls back to the default.
+    config.addDefaults({{"gui/extra", 7}});
+    QCOMPARE(config.get("gui/extra").toInt(), 7);
+}
+
+void TestConfig::outsideEdits_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QVariantMap>("changes");
+    QTest::newRow("editor replaces the file")
+        << "sed -i 's/^locale=el_GR/locale=en_US/' '%1'" << QVariantMap{{"gui/locale", "en_US"}};
+    QTest::newRow("rewritten in place") << "sed 's/^displayOffMin=3/displayOffMin=5/' '%1' > '%1.new' && "
+                                           "cat '%1.new' > '%1'"
+                                        << QVariantMap{{"gui/displayOffMin", 5}};
+    QTest::newRow("two keys at once") << "sed -i 's/^level=2/level=3/; s/^stderr=true/stderr=false/' '%1'"
+                                      << QVariantMap{{"log/level", 3}, {"log/stderr", false}};
+}
+
+void TestConfig::outsideEdits()
+{
+    QFETCH(QString, script);
+    QFETCH(QVariantMap, changes);
+    Config config(path(), GUIManager::Defaults);
+    QStringList order;
+    QVariantMap seen;
+    connect(&config, &Config::configFileChanged, this, [&] { order << "configFileChanged"; });
+    connect(&config, &Config::configChanged, this, [&](const QVariantMap& c) {
+        order << "configChanged";
+        for (auto it = c.begin(); it != c.end(); ++it)
+            seen.insert(it.key(), it.value());
+    });
+
+    shell(script.arg(path()));
+    QTRY_COMPARE(seen, changes);
+    QCOMPARE(order.mid(0, 2), (QStringList{"configFileChanged", "configChanged"}));
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        QCOMPARE(config.get(it.key()), it.value());
+
+    // The watcher still follows the file after it was replaced.
+    seen.clear();
+    shell(QString("sed -i 's/^host=localhost/host=otherhost/' '%1'").arg(path()));
+    QTRY_COMPARE(seen, (QVariantMap{{"mqtt/host", "otherhost"}}));
+}
+
+void TestConfig::ownWritesDoNotComeBack()
+{
+    Config config(path(), GUIManager::Defaults);
+    QSignalSpy fileChanged(&config, &Config::configFileChanged);
+    QSignalSpy changed(&config, &Config::configChanged);
+    config.set("gui/locale", "en_US");
+    config.fromJson(QJsonObject{{"gui", QJsonObject{{"displayOffMin", 9}}}});
+    QCOMPARE(changed.count(), 2);
+    QTest::qWait(300);
+    QCOMPARE(fileChanged.count(), 0);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(QSettings(path(), QSettings::IniFormat).value("gui/displayOffMin").toInt(), 9);
+
+    // ... but an outside edit right after is still seen.
+    shell(QString("sed -i 's/^locale=en_US/locale=de_DE/' '%1'").arg(path()));
+    QTRY_COMPARE(fileChanged.count(), 1);
+}
+
+void TestConfig::deletedFileComesBack()
+{
+    Config config(path(), GUIManager::Defaults);
+    QSignalSpy changed(&config, &Config::configChanged);
+    shell(QString("cp '%1' '%1.keep' && rm '%1'").arg(path()));
+    QTest::qWait(200);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(config.get("gui/locale").toString(), QString("el_GR"));
+
+    shell(
+        QString("sed 's/^locale=el_GR/locale=en_US/' '%1.keep' > '%1.tmp' && mv '%1.tmp' '%1'").arg(path()));
+    QTRY_COMPARE(config.get("gui/locale").toString(), QString("en_US"));
+    // And edits after its return are followed too.
+    shell(QString("sed -i 's/^locale=en_US/locale=fr_FR/' '%1'").arg(path()));
+    QTRY_COMPARE(config.get("gui/locale").toString(), QString("fr_FR"));
+}
+
+void TestConfig::setRules()
+{
+    Config config(path(), GUIManager::Defaults);
+    config.addOverrides({{"mqtt/port", 2000}});
+    QSignalSpy changed(&config, &Config::configChanged);
+    const QDateTime written = QFileInfo(path()).lastModified();
+    QTest::qWait(20);
+
+    // Same value: nothing happens, nothing is written.
+    config.set("gui/locale", "el_GR");
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(QFileInfo(path()).lastModified(), written);
+
+    // A run-time value replaces the command-line override.
+    config.set("mqtt/port", 1999);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toMap(), (QVariantMap{{"mqtt/port", 1999}}));
+    QCOMPARE(config.get("mqtt/port").toInt(), 1999);
+    QCOMPARE(QSettings(path(), QSettings::IniFormat).value("mqtt/port").toInt(), 1999);
+}
+
+void TestConfig::fromJsonRules_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QVariantMap>("changes");
+    QTest::newRow("unknown keys ignored") << QByteArray(R"({"gui": {"locale": "en_US", "unknown": 1}})")
+                                          << QVariantMap{{"gui/locale", "en_US"}};
+    QTest::newRow("number for an int key")
+        << QByteArray(R"({"gui": {"displayOffMin": 5}})") << QVariantMap{{"gui/displayOffMin", 5}};
+    QTest::newRow("same values") << QByteArray(R"({"gui": {"displayOffMin": 3, "locale": "el_GR"}})")
+                                 << QVariantMap{};
+    QTest::newRow("wrong types ignored")
+        << QByteArray(R"({"mqtt": {"port": "many"}, "log": {"stderr": "maybe", "level": 1}})")
+        << QVariantMap{{"log/level", 1}};
+    QTest::newRow("section not an object")
+        << QByteArray(R"({"gui": 5, "log": {"color": true}})") << QVariantMap{{"log/color", true}};
+    QTest::newRow("masked secrets returned unchanged")
+        << QByteArray(
+               R"({"mqtt": {"password": "********", "username": "ui"}, "gui": {"settingsPin": "********"}})")
+        << QVariantMap{{"mqtt/username", "ui"}};
+    QTest::newRow("new secret accepted")
+        << QByteArray(R"({"gui": {"settingsPin": "1111"}})") << QVariantMap{{"gui/settingsPin", "1111"}};
+}
+
+void TestConfig::fromJsonRules()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QVariantMap, changes);
+    Config config(path(), GUIManager::Defaults);
+    config.set("mqtt/password", "broker-secret");
+    QSignalSpy changed(&config, &Config::configChanged);
+
+    config.fromJson(QJsonDocument::fromJson(json).object());
+    if (changes.isEmpty()) {
+        QCOMPARE(changed.count(), 0);
+    } else {
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toMap(), changes);
+    }
+    QCOMPARE(config.get("mqtt/password").toString(), QString("broker-secret"));
+    QCOMPARE(config.get("mqtt/port").toInt(), 1883);
+    // Persisted: a fresh store on the same file sees the same values.
+    Config reread(path(), GUIManager::Defaults);
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        QCOMPARE(reread.get(it.key()), it.value());
+}
+
+void TestConfig::toJsonTypesAndSecrets()
+{
+    shell(QString("printf '[gui]\\ndisplayOffMin=7\\n[mqtt]\\npassword=pw\\n' > '%1'").arg(path()));
+    Config config(path(), GUIManager::Defaults);
+    const QJsonObject json = config.toJson();
+    const QJsonObject gui = json["gui"].toObject(), mqtt = json["mqtt"].toObject();
+    QCOMPARE(json.keys(), (QStringList{"gui", "log", "mqtt", "topics"}));
+    QCOMPARE(gui.size(), 10);
+    QVERIFY(gui["displayOffMin"].isDouble());
+    QCOMPARE(gui["displayOffMin"].toInt(), 7);
+    QCOMPARE(gui["showCursor"], QJsonValue(true));
+    QCOMPARE(mqtt["password"], QJsonValue("********"));
+    QCOMPARE(gui["settingsPin"], QJsonValue("********"));
+    QCOMPARE(mqtt["username"], QJsonValue(""));
+    QVERIFY(!QJsonDocument(json).toJson().contains("pw\""));
+}
+
+void TestConfig::fileOnlyKeySurvives()
+{
+    shell(QString("printf '[gui]\\nlegacyKey=abc\\n[General]\\nloose=1\\n' > '%1'").arg(path()));
+    Config config(path(), GUIManager::Defaults);
+    QVERIFY(config.keys().contains("gui/legacyKey"));
+    QCOMPARE(config.get("gui/legacyKey").toString(), QString("abc"));
+    QCOMPARE(config.toJson()["gui"].toObject()["legacyKey"], QJsonValue("abc"));
+    config.set("gui/locale", "en_US");
+    QCOMPARE(QSettings(path(), QSettings::IniFormat).value("gui/legacyKey").toString(), QString("abc"));
+}
+
+void TestConfig::badFileKeepsValuesInForce_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("int key with text")
+        << "[mqtt]\nport=lots\nhost=b\n"
+        << "mqtt/port" << QVariant(1883) << "[Config] WARN: Ignoring 'lots' for mqtt/port";
+    QTest::newRow("bool key with text")
+        << "[log]\nstderr=perhaps\n"
+        << "log/stderr" << QVariant(true) << "[Config] WARN: Ignoring 'perhaps' for log/stderr";
+    QTest::newRow("garbage lines") << "\x01\x02 garbage ]]] [[\n[mqtt\nport=1885\n[gui]\nlocale=en_US\n"
+                                   << "gui/locale" << QVariant("en_US") << "";
+}
+
+void TestConfig::badFileKeepsValuesInForce()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, key);
+    QFETCH(QVariant, expected);
+    QFETCH(QString, warning);
+    QFile f(path());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content.toUtf8());
+    f.close();
+    Config config(path(), GUIManager::Defaults);
+    QCOMPARE(config.get(key), expected);
+    if (!warning.isEmpty())
+        QVERIFY2(g_messages.filter(warning).size() == 1, qPrintable(g_messages.join('\n')));
+    QCOMPARE(config.get("log/level").toInt(), 2);
+}
+
+void TestConfig::unreadableFile()
+{
+    // Running as root, permissions cannot make a file unreadable: a directory in its place can.
+    QDir(m_dir->path()).mkdir("gui.conf");
+    Config config(path(), GUIManager::Defaults);
+    QVERIFY(!g_messages.filter("[Config] WARN: Cannot read config file").isEmpty());
+    QCOMPARE(config.get("mqtt/port").toInt(), 1883);
+    config.set("gui/locale", "en_US");
+    QCOMPARE(config.get("gui/locale").toString(), QString("en_US"));
+}
+
+void TestConfig::unwritableLocation()
+{
+    // A parent that is a regular file cannot hold the configuration, whoever runs the test.
+    QFile blocker(m_dir->filePath("notadir"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString file = m_dir->filePath("notadir/gui.conf");
+
+    Config config(file, GUIManager::Defaults);
+    QVERIFY(!g_messages.filter("[Config] WARN: Could not save config file : " + file).isEmpty());
+    QSignalSpy changed(&config, &Config::configChanged);
+    g_messages.clear();
+    config.set("gui/displayOffMin", 10);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(config.get("gui/displayOffMin").toInt(), 10);
+    QCOMPARE(g_messages.filter("Could not save config file").size(), 1);
+    QVERIFY(!config.save());
+}
+
+void TestConfig::saveReplacesFileAtomically()
+{
+    Config config(path(), GUIManager::Defaults);
+    struct stat before
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path()).constData(), &before), 0);
+    config.set("gui/locale", "en_US");
+    struct stat after
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path()).constData(), &after), 0);
+    // A new inode: the file was written aside and renamed over the old one, so a crash
+    // mid-write leaves one whole file. The owner-only mode is kept across the replacement.
+    QVERIFY(before.st_ino != after.st_ino);
+    QCOMPARE(after.st_mode & 0777, mode_t(0600));
+    QVERIFY(readFile(path()).contains("locale=en_US"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"gui.conf"});
+}
+
+void TestConfig::printMasksSecretsAndAligns()
+{
+    Config config(path(), GUIManager::Defaults);
+    config.set("mqtt/password", "hunter2");
+    g_messages.clear();
+    config.print();
+    QCOMPARE(g_messages.size(), 3 + 25);
+    const QString rule = "[Config] " + QString(60, '-');
+    QCOMPARE(g_messages.at(0), rule);
+    QCOMPARE(g_messages.at(1), "[Config]  SETTINGS (" + path() + ")");
+    QCOMPARE(g_messages.at(2), rule);
+    QVERIFY(g_messages.contains("[Config]  mqtt/password        : ********"));
+    QVERIFY(g_messages.contains("[Config]  gui/settingsPin      : ********"));
+    QVERIFY(g_messages.contains("[Config]  mqtt/username        : "));
+    QVERIFY(g_messages.contains("[Config]  gui/shutdownDelaySec : 60"));
+    QVERIFY(g_messages.filter("hunter2").isEmpty());
+    QVERIFY(g_messages.filter("4826").isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestConfig)
+#include "tst_config.moc"

@@ -1,0 +1,166 @@
+// The command line: parseCLIArgs() in a child process (it exits the process itself) and the
+// real binary for exit codes and for not touching the configuration on --help/--version.
+#include "CommandLine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runProcess(const QString& program, const QStringList& args, const QString& cwd)
+{
+    QProcess p;
+    p.setWorkingDirectory(cwd);
+    p.start(program, args);
+    p.waitForFinished(20000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void overrides_data();
+    void overrides();
+    void badCommandLine_data();
+    void badCommandLine();
+    void helpAndVersionTouchNoFile_data();
+    void helpAndVersionTouchNoFile();
+    void createsDefaultConfig();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestCommandLine::overrides_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected"); // overrides map as compact JSON
+    QTest::addColumn<QString>("logLine");
+
+    QTest::newRow("none") << QStringList() << "{}"
+                          << "";
+    QTest::newRow("verbose 3") << QStringList{"-v", "3"} << R"({"log/level":3})"
+                               << "Setting Log level : 3";
+    QTest::newRow("verbose not a number") << QStringList{"--verbose", "lots"} << "{}"
+                                          << "";
+    QTest::newRow("stderr and color")
+        << QStringList{"-e", "--color"} << R"({"log/color":true,"log/stderr":true})"
+        << "Log with color overridden from user to true";
+    QTest::newRow("config file") << QStringList{"-f", "other.conf"} << R"({"config":"other.conf"})"
+                                 << "Using configuration file : other.conf";
+    QTest::newRow("host and port") << QStringList{"-H", "broker.local", "--port", "1884"}
+                                   << R"({"mqtt/host":"broker.local","mqtt/port":1884})"
+                                   << "Setting MQTT Port : 1884";
+    QTest::newRow("port not a number") << QStringList{"-P", "abc"} << R"({"mqtt/port":0})"
+                                       << "Setting MQTT Port : abc";
+    QTest::newRow("user and password")
+        << QStringList{"-u", "ui", "-p", "s3cret"} << R"({"mqtt/password":"s3cret","mqtt/username":"ui"})"
+        << "Setting MQTT User : ui";
+}
+
+void TestCommandLine::overrides()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    QFETCH(QString, logLine);
+
+    const Run r =
+        runProcess(QCoreApplication::applicationFilePath(), QStringList{"--as-cli"} + args, m_dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(r.out.trimmed()), expected);
+    if (!logLine.isEmpty())
+        QVERIFY2(r.err.contains(logLine.toUtf8()), r.err.constData());
+    // The password is taken silently.
+    QVERIFY(!r.err.contains("s3cret"));
+}
+
+void TestCommandLine::badCommandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << "ERROR: Unknown option 'bogus'.";
+    QTest::newRow("missing value") << QStringList{"-P"} << "ERROR: Missing value after '-P'.";
+}
+
+void TestCommandLine::badCommandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const Run r = runProcess(KESTREL_APP, args, m_dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(message.toUtf8()), r.err.constData());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath("gui.conf")));
+}
+
+void TestCommandLine::helpAndVersionTouchNoFile_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("help") << QStringList{"-h"} << "Set mqtt broker port";
+    QTest::newRow("help long, with a config")
+        << QStringList{"-f", "x.conf", "--help"} << "Print version and exit";
+    QTest::newRow("version") << QStringList{"-V"} << "Kestrel 1.0.21-1-r4o2310d";
+    QTest::newRow("version long") << QStringList{"--version", "-f", "x.conf"} << "1.0.21-1-r4o2310d";
+}
+
+void TestCommandLine::helpAndVersionTouchNoFile()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const Run r = runProcess(KESTREL_APP, args, dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(text.toUtf8()), r.out.constData());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestCommandLine::createsDefaultConfig()
+{
+    QTemporaryDir dir;
+    const Run r = runProcess(KESTREL_APP, {"-f", "my.conf"}, dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(QFileInfo::exists(dir.filePath("my.conf")));
+    QVERIFY(!QFileInfo::exists(dir.filePath("gui.conf")));
+    QVERIFY(r.err.contains("[Config] Creating default config file : my.conf"));
+}
+
+int main(int argc, char* argv[])
+{
+    // Child mode: parse like the application does and print the overrides.
+    if (argc > 1 && qstrcmp(argv[1], "--as-cli") == 0) {
+        std::vector<char*> args{argv[0]};
+        for (int i = 2; i < argc; ++i)
+            args.push_back(argv[i]);
+        int n = int(args.size());
+        QCoreApplication app(n, args.data());
+        app.setApplicationVersion(KESTREL_VERSION);
+        const QVariantMap overrides = parseCLIArgs();
+        std::printf(
+            "%s\n",
+            QJsonDocument(QJsonObject::fromVariantMap(overrides)).toJson(QJsonDocument::Compact).constData());
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestCommandLine test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_commandline.moc"
