@@ -92,8 +92,10 @@ MqttClient::MqttClient(QObject* parent) : QObject(parent)
     initLibrary();
     qRegisterMetaType<manager::MqttClient::State>("ClientState");
 
+    // Precise: a coarse timer may fire 5 % early, and the retry delay is a promise.
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
+    m_retryTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_retryTimer, &QTimer::timeout, this, &MqttClient::onReconnect);
 
     m_miscTimer = new QTimer(this);
@@ -114,6 +116,7 @@ void MqttClient::connect()
 
     if (!connectionTimer) {
         connectionTimer = new QTimer(this);
+        connectionTimer->setTimerType(Qt::PreciseTimer);
         QObject::connect(connectionTimer, &QTimer::timeout, this, &MqttClient::onTimeout);
     }
     logDebug("Applying client configuration:");
@@ -144,7 +147,7 @@ void MqttClient::connect()
     if (!created) {
         // Only an empty client id without a clean session makes the library refuse; a broker
         // would reject that identifier just the same.
-        failAttempt(ClientError::IdRejected);
+        failLater(ClientError::IdRejected);
         return;
     }
     startLookup();
@@ -397,7 +400,7 @@ void MqttClient::connectToAddress()
         // Refused at once (usual on the loopback): try the next address of the name.
         ++m_addressIndex;
     }
-    failAttempt(ClientError::TransportInvalid);
+    failLater(ClientError::TransportInvalid);
 }
 
 void MqttClient::watchSocket()
@@ -441,6 +444,17 @@ void MqttClient::releaseClient()
     m_events.clear();
     m_refusal = ClientError::NoError;
     ++m_generation;
+}
+
+void MqttClient::failLater(ClientError e)
+{
+    // Reported from the event loop, as any other failure: connect() itself never emits, so a
+    // slot reacting to the failure cannot recurse into it.
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, e, generation] {
+        if (generation == m_generation && m_state == State::Connecting)
+            failAttempt(e);
+    });
 }
 
 void MqttClient::failAttempt(ClientError e)

@@ -16,7 +16,9 @@ namespace manager {
 
 // The program's one broker connection, on libmosquitto driven from the Qt event loop (no library
 // thread). Keeps itself connected: a watchdog cuts hanging attempts, a retry follows every
-// disconnection, and every subscription ever requested is renewed on each connection.
+// disconnection, and every subscription ever requested is renewed on each connection, before
+// connected() is emitted. Failures are always reported from the event loop, never from inside
+// connect(). Destroying the client sends no DISCONNECT: the broker publishes the last will.
 class MqttClient : public QObject
 {
     Q_OBJECT
@@ -99,6 +101,7 @@ private:
     void dropSocketWatch();
     void releaseClient();
     void failAttempt(ClientError e);
+    void failLater(ClientError e);
     bool handleEvents();
     void handleEvent(const Event& event);
     void onReadable();

@@ -21,6 +21,12 @@ void ServiceProxy::addRoute(const QString& subTopic, Handler handler)
     m_routes.push_back({m_base + subTopic, std::move(handler)});
 }
 
+void ServiceProxy::addTopicRoute(const QString& topic, Handler handler, bool parsePayload)
+{
+    m_routes.push_back({topic, std::move(handler), true, parsePayload});
+    m_hasTopicRoutes = true;
+}
+
 void ServiceProxy::subscribeRoutes()
 {
     for (const Route& route : m_routes)
@@ -29,25 +35,34 @@ void ServiceProxy::subscribeRoutes()
 
 void ServiceProxy::onMqttReceived(const QByteArray& payload, const QString& topic)
 {
-    if (!topic.contains(m_base))
+    if (!topic.contains(m_base) && !m_hasTopicRoutes)
         return;
     // Parse only for topics that some handler takes: messages of other services that share
-    // the base (the Ethernet proxy's under the network base) cost nothing here.
+    // the base (the Ethernet proxy's under the network base) cost nothing here. Every route
+    // under the base contains the base, so matching one implies the base filter.
     const Route* match = nullptr;
     for (const Route& route : m_routes) {
-        if (m_options.matchBySubstring ? topic.contains(route.topic) : topic == route.topic) {
+        const bool bySubstring = m_options.matchBySubstring && !route.outsideBase;
+        if (bySubstring ? topic.contains(route.topic) : topic == route.topic) {
             match = &route;
             break;
         }
     }
     if (!match)
         return;
+    if (!match->parsePayload) {
+        match->handler(QJsonObject(), topic);
+        return;
+    }
     const QByteArray text = payload.isEmpty() && m_options.emptyPayloadAsObject ? QByteArray("{ }") : payload;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
-        const QString detail =
-            m_options.rawPayloadOnParseError ? QString::fromUtf8(payload) : error.errorString();
+        // A raw payload is cut short: one bad message must not flood the system log.
+        const QString detail = m_options.rawPayloadOnParseError
+                                   ? QString::fromUtf8(payload.left(MaxLoggedPayload)) +
+                                         (payload.size() > MaxLoggedPayload ? "..." : "")
+                                   : error.errorString();
         qCritical().noquote() << m_options.logTag + "Failed to parse JSON message: " + detail;
         return;
     }

@@ -42,6 +42,9 @@ protected:
 
     // Route base + subTopic to the handler; first registered match wins.
     void addRoute(const QString& subTopic, Handler handler);
+    // Route a full topic of another service that this proxy listens to; it is matched exactly and
+    // needs no base. Unparsed, the handler gets an empty object and the payload is never read.
+    void addTopicRoute(const QString& topic, Handler handler, bool parsePayload = true);
     // Subscribe base + each routed sub-topic at QoS 0 (once; the client renews them).
     void subscribeRoutes();
 
@@ -68,8 +71,13 @@ private:
     {
         QString topic;
         Handler handler;
+        bool outsideBase = false;
+        bool parsePayload = true;
     };
+    static constexpr int MaxLoggedPayload = 512;
+
     std::vector<Route> m_routes;
+    bool m_hasTopicRoutes = false;
     Options m_options;
 };
 

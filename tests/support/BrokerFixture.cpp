@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +77,7 @@ bool BrokerFixture::start()
 bool BrokerFixture::start(const QString& user, const QString& password)
 {
     stop();
+    m_log.clear();
     m_user = user;
     m_password = password;
     m_dir = std::make_unique<QTemporaryDir>();
@@ -84,7 +86,10 @@ bool BrokerFixture::start(const QString& user, const QString& password)
         return false;
     }
 
-    QString auth = QStringLiteral("allow_anonymous true\n");
+    // Started as root, the broker would switch to the "mosquitto" user: that user could not read
+    // the private temporary directory, and the switch would cancel the kill-with-parent setting.
+    QString auth = geteuid() == 0 ? QStringLiteral("user root\n") : QString();
+    auth += QStringLiteral("allow_anonymous true\n");
     if (!user.isEmpty()) {
         const QString passwordFile = m_dir->filePath(QStringLiteral("passwd"));
         QProcess tool;
@@ -93,7 +98,7 @@ bool BrokerFixture::start(const QString& user, const QString& password)
             m_error = "mosquitto_passwd failed: " + QString::fromLocal8Bit(tool.readAllStandardError());
             return false;
         }
-        auth = "allow_anonymous false\npassword_file " + passwordFile + "\n";
+        auth.replace("allow_anonymous true", "allow_anonymous false\npassword_file " + passwordFile);
     }
 
     // Another process may take the port between the check and the broker's bind: pick again.
@@ -108,8 +113,9 @@ bool BrokerFixture::start(const QString& user, const QString& password)
         file.write(QString("listener %1 127.0.0.1\n"
                            "%2"
                            "persistence false\n"
-                           "log_dest stdout\n"
-                           "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n")
+                           "log_dest stderr\n"
+                           "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
+                           "log_type subscribe\nlog_type unsubscribe\n")
                        .arg(m_port)
                        .arg(auth)
                        .toUtf8());

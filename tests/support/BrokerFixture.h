@@ -47,7 +47,9 @@ public:
 
     // Why start() or restart() failed, with the broker's own output.
     QString errorString() const { return m_error; }
-    // Everything the broker printed so far.
+    // Everything the broker printed so far: connections ("New client connected from 127.0.0.1:40000
+    // as kestrel (p2, c1, k5, u'operator')."), subscriptions ("kestrel 0 tessel/board/status"),
+    // disconnections. Kept across restarts.
     QString log() const;
 
     // Publishes one message with mosquitto_pub and returns once it has been sent. An empty

@@ -1,0 +1,161 @@
+#include "Peripheral/Clock.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace manager {
+
+namespace {
+
+// Puts the tool in a process group of its own, so that a hung tool can be killed together with
+// anything it started.
+class ToolProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
+} // namespace
+
+Clock::Clock(MqttClient& mqtt, const QString& base, QObject* parent)
+    : Clock(mqtt, base, QStringLiteral("timedatectl"), parent)
+{}
+
+Clock::Clock(MqttClient& mqtt, const QString& base, const QString& timedateProgram, QObject* parent)
+    : ServiceProxy(mqtt, base + "/clock/ntp", parent), m_program(timedateProgram)
+{
+    Options options;
+    options.rawPayloadOnParseError = true;
+    options.matchBySubstring = true;
+    setOptions(options);
+    m_timezones = readTimezones();
+    QObject::connect(&m_mqtt, &MqttClient::connected, this, &Clock::refresh);
+    subscribeToTopics();
+}
+
+void Clock::subscribeToTopics()
+{
+    addRoute("/status", [this](const QJsonObject& o, const QString& t) { onStatusReceived(o, t); });
+    addRoute("/config", [this](const QJsonObject& o, const QString& t) { onConfigReceived(o, t); });
+    subscribeRoutes();
+}
+
+void Clock::refresh()
+{
+    logInfo("Refreshing Clock status and config");
+    requestGet("/status", true);
+    requestGet("/config", true);
+}
+
+void Clock::updateEnabled(bool enabled)
+{
+    if (enabled != m_ntpEnabled) {
+        m_ntpEnabled = enabled;
+        emit ntpEnabledChanged();
+    }
+}
+
+void Clock::onStatusReceived(const QJsonObject& object, const QString&)
+{
+    updateEnabled(object.value("enabled").toBool());
+    const bool synced = object.value("synced").toBool();
+    if (synced != m_ntpSynced) {
+        m_ntpSynced = synced;
+        emit ntpSyncedChanged();
+    }
+}
+
+void Clock::onConfigReceived(const QJsonObject& object, const QString&)
+{
+    updateEnabled(object.value("enabled").toBool());
+    const QString server = object.value("server").toString();
+    if (server != m_ntpServer) {
+        m_ntpServer = server;
+        emit ntpServerChanged();
+    }
+}
+
+void Clock::publishConfig(bool enabled, const QString& server)
+{
+    QJsonObject request;
+    request.insert("enabled", enabled);
+    request.insert("server", server);
+    publishJson("/config/set", request);
+}
+
+// The NTP properties follow the service's report, not the request.
+void Clock::setNtpServer(const QString& server)
+{
+    if (server == m_ntpServer)
+        return;
+    logInfo("Setting NTP server : " + server);
+    publishConfig(m_ntpEnabled, server);
+}
+
+void Clock::setNtpEnabled(bool enabled)
+{
+    if (enabled == m_ntpEnabled)
+        return;
+    logInfo(QString("Setting NTP : ") + (enabled ? "enabled" : "disabled"));
+    publishConfig(enabled, m_ntpServer);
+}
+
+void Clock::ntpSync()
+{
+    logInfo("Requesting NTP sync");
+    m_ntpSynced = false;
+    emit ntpSyncedChanged();
+    m_mqtt.publish(QByteArray(), m_base + "/sync", 0, false);
+}
+
+void Clock::setTimezone(const QString& timezone)
+{
+    if (timezone == readTimezone())
+        return;
+    writeTimezone(timezone);
+    emit timezoneChanged();
+}
+
+QStringList Clock::readTimezones() const
+{
+    // Empty parts are kept: a missing tool gives one empty entry.
+    return QString::fromUtf8(runTool({"--no-pager", "list-timezones"})).split('\n');
+}
+
+QString Clock::readTimezone() const
+{
+    static const QRegularExpression pattern(QStringLiteral("Time zone:\\s(.+)\\s\\("));
+    return pattern.match(QString::fromUtf8(runTool({"status"}))).captured(1);
+}
+
+void Clock::writeTimezone(const QString& timezone) const
+{
+    // The zone is one argument after "--": whatever its text, it cannot act as an option.
+    runTool({"set-timezone", "--", timezone});
+}
+
+QByteArray Clock::runTool(const QStringList& arguments) const
+{
+    ToolProcess process;
+    process.setProgram(m_program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForFinished(ToolTimeoutMsec) && process.state() != QProcess::NotRunning) {
+        const qint64 pid = process.processId();
+        if (pid > 0)
+            ::kill(-pid, SIGKILL);
+        process.kill();
+        process.waitForFinished(qMax<qint64>(0, ToolTimeoutMsec - elapsed.elapsed()) + 100);
+    }
+    return process.readAllStandardOutput();
+}
+
+} // namespace manager

@@ -1,0 +1,251 @@
+#include "Peripheral/Validator.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QStringList>
+
+namespace manager {
+
+namespace {
+const QString CardRemovedTopic = QStringLiteral("tessel/rfid/card/removed");
+const QString CardFoundTopic = QStringLiteral("tessel/rfid/card/found");
+} // namespace
+
+Validator::Validator(MqttClient& mqtt, const QString& base, QObject* parent)
+    : ServiceProxy(mqtt, base, parent)
+{
+    Options options;
+    options.logTag = "[Validator] ";
+    options.emptyPayloadAsObject = true;
+    setOptions(options);
+
+    QObject::connect(&m_mqtt, &MqttClient::disconnected, this, &Validator::onMqttDisconnected);
+
+    // Registered in subscription order; topics are matched exactly, so the order never decides.
+    addRoute("/info", [this](const QJsonObject& json, const QString&) { onInfoReceived(json); });
+    addRoute("/status", [this](const QJsonObject& json, const QString&) { onStatusReceived(json); });
+    addRoute("/config", [this](const QJsonObject& json, const QString&) { onConfigReceived(json); });
+    addRoute("/rfid/retry", [this](const QJsonObject&, const QString&) { emit cardRetry(); });
+    addRoute("/rfid/removed", [](const QJsonObject&, const QString&) {});
+    addRoute("/rfid/scanned",
+             [this](const QJsonObject& json, const QString&) { onCardScannedReceived(json); });
+    addRoute("/barcode/scanned",
+             [this](const QJsonObject& json, const QString&) { onBarcodeScannedReceived(json); });
+    addRoute("/barcode/maintenance/scanned",
+             [this](const QJsonObject& json, const QString&) { emit maintenanceBarcodeScanned(json); });
+    addTopicRoute(
+        CardRemovedTopic, [this](const QJsonObject&, const QString&) { emit cardRemoved(); }, false);
+    addTopicRoute(CardFoundTopic, [this](const QJsonObject& json, const QString&) { onCardFound(json); });
+    subscribeRoutes();
+}
+
+QString Validator::cardTypeText(int code)
+{
+    static const QHash<int, QString> table = {
+        {0, "Unknown"},           {1, "ISO14443-4A"},      {2, "ISO14443-4B"},     {4, "MIFARE Classic 1K"},
+        {8, "MIFARE Classic 4K"}, {16, "MIFARE Plus 2K"},  {32, "MIFARE Plus 4K"}, {64, "MIFARE Ultralight"},
+        {128, "MIFARE Mini"},     {256, "MIFARE DESFire"}, {512, "EMV"},           {32768, "Other"},
+    };
+    return table.value(code, "Unknown");
+}
+
+void Validator::onInfoReceived(const QJsonObject& json)
+{
+    const QJsonObject device = json.value("device").toObject();
+    m_barcode.fromJson(device.value("barcode").toObject());
+    m_rfid.fromJson(device.value("rfid").toObject());
+    const QString version = json.value("service").toObject().value("version").toString();
+    if (version != m_version) {
+        m_version = version;
+        emit versionChanged();
+    }
+}
+
+void Validator::onStatusReceived(const QJsonObject& json)
+{
+    // The reader model first: the reason below reads the reader state of this same message.
+    const QJsonObject device = json.value("device").toObject();
+    m_rfid.fromJson(device.value("rfid").toObject());
+    m_barcode.fromJson(device.value("barcode").toObject());
+
+    if (!json.value("service").toBool()) {
+        setStatus("offline");
+        setReason("ZUV service down", "#0002");
+        return;
+    }
+
+    const QString vehicle = json.value("obu").toObject().value("vehicleUuid").toString();
+    if (vehicle != m_vehicle) {
+        m_vehicle = vehicle;
+        emit vehicleChanged();
+    }
+    const QString route = json.value("route").toObject().value("axisName").toString();
+    if (route != m_route) {
+        m_route = route;
+        emit routeChanged();
+    }
+
+    const QJsonObject state = json.value("state").toObject();
+    if (state.value("init").toBool()) {
+        setStatus("init");
+        setReason(QString(), QString());
+        return;
+    }
+    if (!state.value("hasRfid").toBool()) {
+        setStatus("offline");
+        if (m_rfid.state() == "Updating")
+            setReason("RFID firmware is updating", "#0003");
+        else
+            setReason("RFID is not operational", "#0004");
+        return;
+    }
+    // Older services do not report the clock; only an explicit false counts.
+    if (state.contains("hasNtp") && !state.value("hasNtp").toBool()) {
+        setStatus("offline");
+        setReason("NTP not synchronized", "#0007");
+        return;
+    }
+    if (!state.value("hasRoute").toBool()) {
+        setStatus("out-of-service");
+        setReason("No route", "#0006");
+        return;
+    }
+    const bool hasQr = state.value("hasQr").toBool();
+    const bool hasObu = state.value("hasObu").toBool();
+    if (hasQr && hasObu) {
+        setStatus("online");
+        setReason(QString(), QString());
+        return;
+    }
+    QStringList missing;
+    if (!hasObu)
+        missing << "OBC lost";
+    if (!hasQr)
+        missing << "Barcode not operational";
+    setStatus("degraded");
+    setReason(missing.join(","), "#0005");
+}
+
+QUrl Validator::parseUrl(const QJsonObject& zuv)
+{
+    QUrl url;
+    url.setScheme("mqtt");
+    url.setHost(zuv.value("obu_host").toString(), QUrl::DecodedMode);
+    const QString user = zuv.value("obu_username").toString();
+    if (!user.isEmpty())
+        url.setUserName(user, QUrl::DecodedMode);
+    const QString password = zuv.value("obu_password").toString();
+    if (!password.isEmpty())
+        url.setPassword(password, QUrl::DecodedMode);
+    // An out-of-range port would make the whole URL invalid (and blank on the settings screen).
+    const int port = zuv.value("obu_port").toString().toInt();
+    if (port > 0 && port <= 65535)
+        url.setPort(port);
+    return url;
+}
+
+void Validator::onConfigReceived(const QJsonObject& json)
+{
+    const QJsonObject validator = json.value("validator").toObject();
+    m_config.setObuUrl(parseUrl(json.value("zuv").toObject()));
+    m_config.setPassbackSecs(validator.value("passbackTime").toString().toInt());
+    m_config.setPassbackQrEnabled(validator.value("qr_passback").toString() == "true");
+
+    logWarning("Config received : ");
+    // The OBU password stays out of the log.
+    logWarning("OBU URL         : " + m_config.obuUrl().toString(QUrl::RemovePassword));
+    logWarning(QString("Passback Time   : %1 sec(s)").arg(m_config.passbackSecs()));
+    logWarning(QString("Passback QR En  : ") + (m_config.passbackQrEnabled() ? "true" : "false"));
+    emit configChanged();
+}
+
+void Validator::onCardScannedReceived(const QJsonObject& json)
+{
+    const Transaction transaction(json.value("transaction").toObject());
+    emit ticketValidated(transaction);
+}
+
+void Validator::onBarcodeScannedReceived(const QJsonObject& json)
+{
+    const Transaction transaction(json.value("transaction").toObject());
+    emit ticketValidated(transaction);
+}
+
+void Validator::onCardFound(const QJsonObject& json)
+{
+    emit cardDetected(json.value("uid").toString(), cardTypeText(json.value("type").toInt()));
+}
+
+void Validator::onMqttDisconnected()
+{
+    setStatus("offline");
+    setReason("MQTT Disconnected", "#0001");
+}
+
+void Validator::setStatus(const QString& status)
+{
+    if (status == m_status)
+        return;
+    logWarning("Validator status is : " + status);
+    m_status = status;
+    emit statusChanged();
+}
+
+void Validator::setReason(const QString& reason, const QString& code)
+{
+    if (reason == m_reason && code == m_reasonCode)
+        return;
+    m_reason = reason;
+    m_reasonCode = code;
+    emit reasonChanged();
+}
+
+// Requests go out only against the flags the service last reported; the flags change when the
+// service reports back, never here.
+void Validator::enableBarcode()
+{
+    if (!m_barcode.enabled())
+        m_mqtt.publish(QByteArray(), "tessel/barcode/enable", 0, false);
+}
+
+void Validator::disableBarcode()
+{
+    if (m_barcode.enabled())
+        m_mqtt.publish(QByteArray(), "tessel/barcode/disable", 0, false);
+}
+
+void Validator::enableRfid()
+{
+    if (!m_rfid.enabled())
+        publishJsonTo("tessel/rfid/enable", QJsonObject{{"autoread", true}});
+}
+
+void Validator::disableRfid()
+{
+    if (m_rfid.enabled())
+        m_mqtt.publish(QByteArray(), "tessel/rfid/disable", 0, false);
+}
+
+void Validator::saveConfig()
+{
+    const QUrl url = m_config.obuUrl();
+    const QJsonObject zuv{
+        {"obu_username", url.userName(QUrl::FullyDecoded)},
+        {"obu_password", url.password(QUrl::FullyDecoded)},
+        {"obu_host", url.host(QUrl::FullyDecoded)},
+        {"obu_port", url.port()},
+    };
+    const QJsonObject validator{
+        {"passbackTime", m_config.passbackSecs()},
+        {"qr_passback", m_config.passbackQrEnabled()},
+    };
+    publishJson("/config/set", QJsonObject{{"zuv", zuv}, {"validator", validator}});
+}
+
+void Validator::refreshConfig()
+{
+    m_mqtt.publish(QByteArray("{ }"), m_base + "/config/get", 0, false);
+}
+
+} // namespace manager

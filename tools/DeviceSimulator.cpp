@@ -1,0 +1,350 @@
+#include "DeviceSimulator.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <cmath>
+#include <cstdio>
+
+namespace sim {
+
+namespace {
+
+const char* const kUiInfoTopic = "tessel/ui/info";
+const int kHeartbeatMsec = 10000;
+const int kOnceLingerMsec = 1000;
+const int kConnectTimeoutMsec = 5000;
+const int kDisconnectWaitMsec = 1000;
+// A tap: card found, the verdict a moment later, the card taken away.
+const int kVerdictDelayMsec = 150;
+const int kRemoveDelayMsec = 600;
+
+} // namespace
+
+DeviceSimulator::DeviceSimulator(const Options& options, QObject* parent)
+    : QObject(parent), m_options(options), m_validator(m_mqtt), m_board(m_mqtt, options.seed + 1),
+      m_inspector(m_mqtt, options.seed + 2), m_network(m_mqtt), m_device(m_mqtt), m_clock(m_mqtt),
+      m_passengers(options.seed + 3), m_random(options.seed + 4)
+{
+    m_mqtt.setHostname(options.host);
+    m_mqtt.setPort(options.port);
+    m_mqtt.setClientId(QString("kestrel-sim_%1").arg(QCoreApplication::applicationPid()));
+    // Should the simulator die, the user interface learns that the validator service is gone.
+    m_mqtt.setWillTopic(m_validator.base() + "/status");
+    m_mqtt.setWillMessage(ValidatorService::serviceDownPayload());
+    m_mqtt.setWillQoS(1);
+    m_mqtt.setWillRetain(false);
+
+    connect(&m_mqtt, &manager::MqttClient::connected, this, &DeviceSimulator::onConnected);
+    connect(&m_mqtt, &manager::MqttClient::disconnected, this, &DeviceSimulator::onDisconnected);
+    connect(&m_mqtt, &manager::MqttClient::received, this, &DeviceSimulator::onReceived);
+    connect(&m_mqtt, &manager::MqttClient::error, this,
+            [](const QString& text) { qWarning().noquote() << "[Sim] WARN: Broker connection : " + text; });
+
+    for (SimulatedService* service :
+         std::initializer_list<SimulatedService*>{&m_validator, &m_validator.rfid(), &m_validator.barcode(),
+                                                  &m_board, &m_inspector, &m_network, &m_device, &m_clock})
+        service->subscribeRequests();
+    m_mqtt.subscribe(kUiInfoTopic, 0);
+
+    // Powering a reader off on the board takes it out of the validator's hands.
+    connect(&m_board, &BoardService::peripheralPowerChanged, this, [this](const QString& id, bool on) {
+        if (id == "rfidReader")
+            m_validator.rfid().setActive(on);
+        else if (id == "qrReader")
+            m_validator.barcode().setActive(on);
+    });
+
+    m_passengerTimer.setInterval(int(std::lround(options.intervalSec * 1000.0)));
+    connect(&m_passengerTimer, &QTimer::timeout, this, &DeviceSimulator::onPassengerTimer);
+    m_heartbeatTimer.setInterval(kHeartbeatMsec);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] { publishUnrequested(true); });
+    m_connectTimer.setSingleShot(true);
+    m_connectTimer.setInterval(kConnectTimeoutMsec);
+    connect(&m_connectTimer, &QTimer::timeout, this,
+            [this] {
+                qCritical().noquote()
+                    << QString("[Sim] ERROR: No broker at %1:%2").arg(m_options.host).arg(m_options.port);
+                finish(1);
+            });
+}
+
+QString DeviceSimulator::commandHelp()
+{
+    return QStringLiteral(
+               "Commands, one per line:\n"
+               "  valid [kind]        a valid passenger; kind: %1\n"
+               "  invalid [reason]    an invalid passenger with that deny reason (e.g. 101, 103, 207, 200)\n"
+               "  retry               a card read that must be tried again\n"
+               "  card                a card found and removed without a result\n"
+               "  status <word>       validator status: online, degraded, out-of-service, init, offline\n"
+               "  ignition <on|off>   vehicle ignition\n"
+               "  help                this text\n"
+               "  quit                stop the simulator")
+        .arg(PassengerFactory::validKinds().join(", "));
+}
+
+void DeviceSimulator::start()
+{
+    qInfo().noquote() << QString("[Sim] Connecting to broker %1:%2").arg(m_options.host).arg(m_options.port);
+    m_mqtt.connect();
+    if (m_options.once) {
+        m_connectTimer.start();
+        return;
+    }
+    if (m_passengerTimer.interval() > 0)
+        m_passengerTimer.start();
+    m_heartbeatTimer.start();
+}
+
+void DeviceSimulator::onConnected()
+{
+    qInfo().noquote() << QString("[Sim] Connected to broker %1:%2").arg(m_options.host).arg(m_options.port);
+    if (m_stopping)
+        return;
+    m_validator.publishAll();
+    m_board.publishAll();
+    m_inspector.publishAll();
+    m_network.publishAll();
+    m_device.publishAll();
+    m_clock.publishAll();
+    if (m_options.once) {
+        m_connectTimer.stop();
+        m_stopping = true;
+        QTimer::singleShot(kOnceLingerMsec, this, [this] { stop(0); });
+    }
+}
+
+void DeviceSimulator::onDisconnected()
+{
+    if (m_stopping)
+        finish(m_exitCode);
+    else
+        qWarning().noquote() << "[Sim] WARN: Disconnected from broker";
+}
+
+void DeviceSimulator::stop(int exitCode)
+{
+    m_stopping = true;
+    m_exitCode = exitCode;
+    m_passengerTimer.stop();
+    m_heartbeatTimer.stop();
+    if (!m_mqtt.isConnected()) {
+        finish(exitCode);
+        return;
+    }
+    // Leave cleanly (no last will); the broker's goodbye ends the wait, or the time-out does.
+    m_mqtt.disconnect();
+    QTimer::singleShot(kDisconnectWaitMsec, this, [this] { finish(m_exitCode); });
+}
+
+void DeviceSimulator::finish(int exitCode)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    emit finished(exitCode);
+}
+
+void DeviceSimulator::onReceived(const QByteArray&, const QByteArray& from)
+{
+    if (from == kUiInfoTopic && !m_stopping) {
+        // A user interface came up: it asks for most states itself, but never for these.
+        qInfo().noquote() << "[Sim] User interface announced itself";
+        publishUnrequested(false);
+    }
+}
+
+void DeviceSimulator::publishUnrequested(bool quiet)
+{
+    if (!m_mqtt.isConnected())
+        return;
+    if (!quiet) {
+        m_validator.publishInfo();
+        m_validator.publishConfig();
+        m_validator.barcode().publishInfo();
+        m_network.publishInfo();
+    }
+    m_validator.publishStatus(quiet);
+    m_validator.barcode().publishStatus(quiet);
+    m_network.publishStatus(quiet);
+}
+
+PassengerFactory::Passenger DeviceSimulator::validForReaders()
+{
+    const bool cards = m_validator.rfid().enabled();
+    const bool tickets = m_validator.barcode().enabled();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        PassengerFactory::Passenger passenger = m_passengers.randomValid();
+        const bool card = passenger.medium == PassengerFactory::Passenger::Medium::Card;
+        if ((card && cards) || (!card && tickets))
+            return passenger;
+    }
+    return *m_passengers.valid(cards ? "journeys" : "barcode");
+}
+
+void DeviceSimulator::onPassengerTimer()
+{
+    if (!m_mqtt.isConnected() || m_tapping || !m_board.ignition() || !m_validator.validating())
+        return;
+    const bool cards = m_validator.rfid().enabled();
+    const bool tickets = m_validator.barcode().enabled();
+    if (!cards && !tickets)
+        return;
+    const int roll = int(m_random.bounded(100u));
+    if (roll < 65) {
+        play(validForReaders());
+    } else if (roll < 85) {
+        const PassengerFactory::Passenger passenger = m_passengers.randomInvalid(tickets);
+        if (passenger.medium == PassengerFactory::Passenger::Medium::Barcode || cards)
+            play(passenger);
+    } else if (roll < 95) {
+        if (cards)
+            tapUnknownCard();
+    } else if (cards) {
+        tapRetry();
+    }
+}
+
+bool DeviceSimulator::play(const PassengerFactory::Passenger& passenger)
+{
+    const QJsonObject transaction = passenger.transaction;
+    if (passenger.medium == PassengerFactory::Passenger::Medium::Barcode) {
+        if (!m_validator.barcode().enabled()) {
+            qWarning().noquote() << "[Sim] WARN: Barcode reader not reading: no result";
+            return false;
+        }
+        qInfo().noquote() << "[Sim] Passenger : " + passenger.summary;
+        m_tapping = true;
+        m_validator.barcode().publishScanned(passenger.barcodeData);
+        QTimer::singleShot(kVerdictDelayMsec, this, [this, transaction] {
+            m_validator.publishBarcodeResult(transaction);
+            endTap();
+        });
+        return true;
+    }
+    if (!m_validator.rfid().enabled()) {
+        qWarning().noquote() << "[Sim] WARN: Card reader not reading: no result";
+        return false;
+    }
+    qInfo().noquote() << "[Sim] Passenger : " + passenger.summary;
+    m_tapping = true;
+    m_validator.rfid().publishCardFound(passenger.cardUid, passenger.cardType);
+    QTimer::singleShot(kVerdictDelayMsec, this, [this, transaction] {
+        m_validator.publishCardResult(transaction);
+        endTapAfter(kRemoveDelayMsec);
+    });
+    return true;
+}
+
+bool DeviceSimulator::tapUnknownCard()
+{
+    if (!m_validator.rfid().enabled()) {
+        qWarning().noquote() << "[Sim] WARN: Card reader not reading";
+        return false;
+    }
+    qInfo().noquote() << "[Sim] Passenger : card shown and taken away";
+    m_tapping = true;
+    m_validator.rfid().publishCardFound(m_passengers.randomCardUid(), m_passengers.randomCardType());
+    endTapAfter(kRemoveDelayMsec);
+    return true;
+}
+
+bool DeviceSimulator::tapRetry()
+{
+    if (!m_validator.rfid().enabled()) {
+        qWarning().noquote() << "[Sim] WARN: Card reader not reading";
+        return false;
+    }
+    qInfo().noquote() << "[Sim] Passenger : card taken away too soon, retry";
+    m_tapping = true;
+    m_validator.rfid().publishCardFound(m_passengers.randomCardUid(), m_passengers.randomCardType());
+    QTimer::singleShot(kVerdictDelayMsec, this, [this] {
+        m_validator.publishRetry();
+        endTapAfter(kRemoveDelayMsec);
+    });
+    return true;
+}
+
+void DeviceSimulator::endTapAfter(int msec)
+{
+    QTimer::singleShot(msec, this, [this] {
+        m_validator.rfid().publishCardRemoved();
+        endTap();
+    });
+}
+
+void DeviceSimulator::endTap()
+{
+    m_tapping = false;
+    // Passengers called up meanwhile step forward one at a time.
+    while (!m_tapping && !m_queued.isEmpty())
+        execute(m_queued.takeFirst());
+}
+
+void DeviceSimulator::execute(const QString& line)
+{
+    const QStringList words = line.simplified().split(' ', Qt::SkipEmptyParts);
+    if (words.isEmpty() || m_stopping)
+        return;
+    const QString command = words.first().toLower();
+    const QString argument = words.value(1);
+    static const QStringList passengerCommands{"valid", "invalid", "retry", "card"};
+    if (m_tapping && passengerCommands.contains(command)) {
+        qInfo().noquote() << "[Sim] Command : " + words.join(' ') + " (after the current passenger)";
+        m_queued.append(line);
+        return;
+    }
+    qInfo().noquote() << "[Sim] Command : " + words.join(' ');
+    if (command == "help") {
+        std::fprintf(stdout, "%s\n", qPrintable(commandHelp()));
+        std::fflush(stdout);
+        return;
+    }
+    if (command == "quit" || command == "exit") {
+        if (m_mqtt.isConnected())
+            m_validator.publishServiceDown();
+        stop(0);
+        return;
+    }
+    if (!m_mqtt.isConnected()) {
+        qWarning().noquote() << "[Sim] WARN: Not connected to the broker";
+        return;
+    }
+    if (command == "valid") {
+        if (argument.isEmpty()) {
+            play(validForReaders());
+        } else if (const auto passenger = m_passengers.valid(argument)) {
+            play(*passenger);
+        } else {
+            qWarning().noquote() << "[Sim] WARN: Unknown kind \"" + argument +
+                                        "\"; kinds: " + PassengerFactory::validKinds().join(", ");
+        }
+    } else if (command == "invalid") {
+        bool ok = true;
+        const int reason = argument.toInt(&ok);
+        if (argument.isEmpty())
+            play(m_passengers.randomInvalid(m_validator.barcode().enabled()));
+        else if (!ok || reason <= 0)
+            qWarning().noquote() << "[Sim] WARN: Deny reason must be a positive number";
+        else
+            play(m_passengers.invalid(reason, m_validator.barcode().enabled()));
+    } else if (command == "retry") {
+        tapRetry();
+    } else if (command == "card") {
+        tapUnknownCard();
+    } else if (command == "status") {
+        if (!m_validator.setStatus(argument.toLower()))
+            qWarning().noquote() << "[Sim] WARN: Status must be one of : " +
+                                        ValidatorService::statusWords().join(", ");
+    } else if (command == "ignition") {
+        if (argument.toLower() == "on" || argument.toLower() == "off")
+            m_board.setIgnition(argument.toLower() == "on");
+        else
+            qWarning().noquote() << "[Sim] WARN: Ignition must be \"on\" or \"off\"";
+    } else {
+        qWarning().noquote() << "[Sim] WARN: Unknown command \"" + command + "\" (try help)";
+    }
+}
+
+} // namespace sim
