@@ -14,7 +14,7 @@ setup() { "$ROOT/scripts/setup.sh"; }
 build() {
   setup
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" -j"$JOBS"
+  cmake --build "$BUILD" -j"$JOBS" "$@"
 }
 
 free_port() {
@@ -22,7 +22,7 @@ free_port() {
 }
 
 run() {
-  build
+  build --target kestrel kestrel-sim
   local port rundir pids=()
   port="$(free_port)"
   rundir="$BUILD/run"
@@ -37,6 +37,11 @@ run() {
     "$BUILD/tools/kestrel-sim" -H 127.0.0.1 -P "$port" &
     pids+=($!)
   fi
+  # The device's serial-number file lives in /etc on a validator; the demo keeps its own.
+  if [ ! -f "$rundir/gui.conf" ]; then
+    printf '[gui]\ndeviceId=%s\n' "$rundir/serialnumber" >"$rundir/gui.conf"
+  fi
+  [ -f "$rundir/serialnumber" ] || echo "KST-DEMO-0001" >"$rundir/serialnumber"
   local ui=("$BUILD/kestrel" -f "$rundir/gui.conf" -H 127.0.0.1 -P "$port" -e "$@")
   cd "$rundir"
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,5 +1,58 @@
 #include "GUIManager.h"
 
+#include "Common/Config.h"
+#include "Common/Logger.h"
+#include "Model/Event.h"
+#include "Model/IPv4.h"
+#include "Model/Transaction.h"
+#include "Model/ValidatorConfig.h"
+#include "Peripheral/Connection.h"
+#include "Peripheral/Ethernet.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QUrl>
+#include <QtQml>
+
+namespace {
+const QString kValidSound = QStringLiteral("/opt/tessel/kestrel/Valid.wav");
+const QString kInvalidSound = QStringLiteral("/opt/tessel/kestrel/Invalid.wav");
+const QString kTranslation = QStringLiteral(":/qml/translations/Kestrel_el_GR.qm");
+
+void info(const QString& text)
+{
+    qInfo().noquote() << "[GUIManager] " + text;
+}
+void warn(const QString& text)
+{
+    qWarning().noquote() << "[GUIManager] " + text;
+}
+void critical(const QString& text)
+{
+    qCritical().noquote() << "[GUIManager] " + text;
+}
+
+QString mapText(const QVariantMap& map)
+{
+    QString text = "QMap(";
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        text += "(" + it.key() + ", " + it.value().toString() + ")";
+    return text + ")";
+}
+} // namespace
+
 const QVariantMap GUIManager::Defaults = {
     {"log/level", 2},
     {"log/syslog", true},
@@ -27,3 +80,729 @@ const QVariantMap GUIManager::Defaults = {
     {"topics/network", QString("tessel/network")},
     {"topics/device", QString("tessel/device")},
 };
+
+GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* parent)
+    : QObject(parent), m_config(config), m_validator(m_mqtt, config.get("topics/zuv").toString(), nullptr),
+      m_board(m_mqtt, config.get("topics/board").toString(), nullptr),
+      m_inspector(m_mqtt, config.get("topics/inspector").toString(), nullptr),
+      m_network(m_mqtt, config.get("topics/network").toString(), nullptr),
+      m_update(m_mqtt, config.get("topics/device").toString(), nullptr),
+      m_clock(m_mqtt, config.get("topics/device").toString(), nullptr), m_session(config),
+      m_eventLog(config, eventLogFile.isEmpty() ? EventManager::defaultFilename() : eventLogFile),
+      m_diagnostics(m_deviceId, m_board, m_network, m_validator)
+{
+    m_qmlContext = m_engine.rootContext();
+    m_screenTimer.setSingleShot(true);
+    m_displayOffTimer.setSingleShot(true);
+
+    loadDeviceId();
+    initLog();
+    initConfig();
+    initQml();
+    initMqtt();
+    initManagers();
+}
+
+GUIManager::~GUIManager()
+{
+    // load() hands this object to the window as a child; the engine member deletes the window
+    // before this object is gone, which must not delete us a second time.
+    setParent(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+void GUIManager::initLog()
+{
+    manager::Logger* logger = manager::Logger::instance();
+    logger->setLevel(m_config.get("log/level").toInt());
+    logger->setStderr(m_config.get("log/stderr").toBool());
+    logger->setSyslog(m_config.get("log/syslog").toBool());
+    logger->setColor(m_config.get("log/color").toBool());
+}
+
+void GUIManager::initConfig()
+{
+    connect(&m_config, &Config::configChanged, this, &GUIManager::onConfigChanged);
+    connect(&m_config, &Config::configFileChanged, this, &GUIManager::onConfigFileChanged);
+    m_config.print();
+}
+
+void GUIManager::initQml()
+{
+    QQuickStyle::setStyle("Material");
+    info("QtQuick Style name is : " + QQuickStyle::name());
+
+    qmlRegisterType<Transaction>("com.tessel.ticketing.transaction", 1, 0, "Transaction");
+    qmlRegisterType<manager::Connection>("com.tessel.network.connection", 1, 0, "Connection");
+    qmlRegisterType<IPv4>("com.tessel.network.ipv4", 1, 0, "IPv4");
+
+    m_qmlContext->setContextProperty("manager", this);
+    m_qmlContext->setContextProperty("board", &m_board);
+    m_qmlContext->setContextProperty("inspector", &m_inspector);
+    {
+        Transaction empty;
+        m_qmlContext->setContextProperty("transaction", empty.toMap());
+    }
+    m_qmlContext->setContextProperty("eventLogManager", &m_eventLog);
+    m_qmlContext->setContextProperty("network", &m_network);
+    m_qmlContext->setContextProperty("validatorManager", &m_validator);
+
+    connect(&m_screenTimer, &QTimer::timeout, this, &GUIManager::onScreenTimeout);
+
+    setScreen("Busy", 10000);
+    setMessage(tr("Initializing"));
+    setShowCursor(m_config.get("gui/showCursor").toBool());
+}
+
+void GUIManager::initManagers()
+{
+    connect(&m_validator, &manager::Validator::statusChanged, this, &GUIManager::onValidatorStatusChanged);
+    connect(&m_validator, &manager::Validator::cardDetected, this,
+            [](const QString& uid, const QString& type) {
+                warn(QString("Validator card detected : uid=%1, type=%2").arg(uid, type));
+            });
+    connect(&m_validator, &manager::Validator::cardRemoved, this, [] { warn("Validator card removed"); });
+    connect(&m_validator, &manager::Validator::cardRetry, this, [this] {
+        warn("Validator card retry");
+        if (m_session.sessionActive())
+            return;
+        playSound(kInvalidSound);
+        setScreen("Retry", 3000);
+    });
+    connect(&m_validator, &manager::Validator::reasonChanged, this, &GUIManager::onValidatorReasonChanged);
+    // Direct: the transaction lives only for the emission.
+    connect(&m_validator, &manager::Validator::ticketValidated, this, &GUIManager::onTicketValidated,
+            Qt::DirectConnection);
+    connect(&m_validator, &manager::Validator::maintenanceBarcodeScanned, this,
+            &GUIManager::onMaintenanceBarcodeScanned);
+    connect(&m_board, &manager::Board::ignitionChanged, this, &GUIManager::onIgnitionChanged);
+    connect(&m_board, &manager::Board::delayShutdownForChanged, this, &GUIManager::updateBoardShutdownDelay);
+    connect(&m_session, &SessionManager::accessGranted, this, &GUIManager::settingsAccessGranted);
+    connect(&m_session, &SessionManager::accessDenied, this, &GUIManager::settingsAccessDenied);
+    connect(&m_session, &SessionManager::expired, this, &GUIManager::setIdleScreen);
+    connect(&m_session, &SessionManager::sessionActiveChanged, this, &GUIManager::onSessionActiveChanged);
+    connect(&m_displayOffTimer, &QTimer::timeout, this, &GUIManager::onDisplayOffTimeout);
+    connect(this, &GUIManager::screenChanged, this, &GUIManager::onScreenChanged);
+    connect(&m_inspector, &manager::Inspector::systemRebootStarted, this, [this] {
+        setScreen("Busy", 30000);
+        setMessage(tr("Rebooting"));
+    });
+    connect(&m_inspector, &manager::Inspector::systemShutdownStarted, this, [this] {
+        setScreen("Busy", 30000);
+        setMessage(tr("Shutting down"));
+    });
+}
+
+void GUIManager::load()
+{
+    m_engine.load(QUrl("qrc:/qml/main.qml"));
+    if (!m_engine.rootObjects().isEmpty())
+        setParent(m_engine.rootObjects().first());
+    setLanguage(m_config.get("gui/locale").toString());
+    m_eventLog.push(new Event("General", "Application started", QString(), QDateTime::currentDateTime()));
+}
+
+void GUIManager::setLanguage(const QString& name)
+{
+    if (name == m_language)
+        return;
+    info("Language changed : " + name);
+    if (m_translator.isEmpty()) {
+        info("Loading translation file : " + kTranslation);
+        if (!m_translator.load(kTranslation)) {
+            critical("ERROR: Failed to load translation file");
+            return;
+        }
+    }
+    const QLocale locale(name);
+    if (locale.language() == QLocale::English) {
+        QCoreApplication::removeTranslator(&m_translator);
+    } else if (!QCoreApplication::installTranslator(&m_translator)) {
+        critical("ERROR: Failed to install translator");
+        return;
+    }
+    QLocale::setDefault(locale);
+    m_language = name;
+    m_config.set("gui/locale", name);
+    emit languageChanged();
+}
+
+void GUIManager::setMessage(const QString& text)
+{
+    if (text == m_message)
+        return;
+    m_message = text;
+    emit messageChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration-backed properties: the change signal comes from the configuration reaction.
+
+bool GUIManager::showCursor() const
+{
+    return m_config.get("gui/showCursor").toBool();
+}
+
+void GUIManager::setShowCursor(bool value)
+{
+    if (value != showCursor())
+        m_config.set("gui/showCursor", value);
+    QGuiApplication::restoreOverrideCursor();
+    if (!value)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+}
+
+bool GUIManager::showErrorDesc() const
+{
+    return m_config.get("gui/showErrorDesc").toBool();
+}
+
+void GUIManager::setShowErrorDesc(bool value)
+{
+    if (value != showErrorDesc())
+        m_config.set("gui/showErrorDesc", value);
+}
+
+int GUIManager::displayOffMin() const
+{
+    return m_config.get("gui/displayOffMin").toInt();
+}
+
+void GUIManager::setDisplayOffMin(int value)
+{
+    if (value != displayOffMin())
+        m_config.set("gui/displayOffMin", value);
+}
+
+int GUIManager::shutdownDelaySec() const
+{
+    return m_config.get("gui/shutdownDelaySec").toInt();
+}
+
+void GUIManager::setShutdownDelaySec(int value)
+{
+    if (value != shutdownDelaySec())
+        m_config.set("gui/shutdownDelaySec", value);
+}
+
+QColor GUIManager::screenSaverBg() const
+{
+    return QColor(m_config.get("gui/screenSaverBg").toString());
+}
+
+QString GUIManager::screenSaverImg() const
+{
+    return m_config.get("gui/screenSaverImg").toString();
+}
+
+int GUIManager::animSwitchSec() const
+{
+    return m_config.get("gui/animSwitchSec").toInt();
+}
+
+void GUIManager::setAnimSwitchSec(int value)
+{
+    if (value != animSwitchSec())
+        m_config.set("gui/animSwitchSec", value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screens and timers
+
+void GUIManager::setScreen(const QString& name)
+{
+    if (name == m_screen)
+        return;
+    info("Setting screen : " + name);
+    m_screen = name;
+    m_screenTimer.stop();
+    emit screenChanged();
+}
+
+void GUIManager::setScreen(const QString& value, int timeout)
+{
+    info(QString("Setting screen : %1 (timeout=%2 msec)").arg(value).arg(timeout));
+    m_screenTimer.start(timeout);
+    m_screen = value;
+    emit screenChanged();
+}
+
+void GUIManager::onScreenTimeout()
+{
+    info("Screen timeout : " + m_screen);
+    if (m_screen == "Login")
+        leaveLogin();
+    else
+        setIdleScreen();
+}
+
+void GUIManager::leaveLogin()
+{
+    setIdleScreen();
+    // The out-of-order screen refuses to replace the login, so that a broker hiccup does not
+    // pull the PIN pad away; leaving the login on purpose must still work with the validator down.
+    if (m_screen != "Login" || m_session.sessionActive())
+        return;
+    if (m_board.ignition()) {
+        setScreen("OutOfOrder");
+        setMessage(validatorReason());
+    } else {
+        setScreen("ScreenSaver");
+    }
+}
+
+QString GUIManager::validatorReason() const
+{
+    QString text = m_validator.reasonCode();
+    if (showErrorDesc())
+        text += "\n" + m_validator.reason();
+    return text;
+}
+
+void GUIManager::setIdleScreen()
+{
+    m_screenTimer.stop();
+    if (m_deviceId.isEmpty()) {
+        setScreen("InitPage");
+        return;
+    }
+    if (m_session.sessionActive())
+        return;
+    const QString status = m_validator.status();
+    if (status == "init") {
+        setScreen("Busy");
+        setMessage(tr("Please Wait"));
+    } else if (status == "out-of-service") {
+        setScreen("OutOfService");
+        m_validator.disableRfid();
+        m_validator.disableBarcode();
+    } else if (status == "online" || status == "degraded") {
+        m_validator.enableRfid();
+        m_validator.enableBarcode();
+        setScreen("ScanScreens");
+    } else {
+        setOutOfOrderScreen(validatorReason());
+        m_validator.disableRfid();
+        m_validator.disableBarcode();
+    }
+}
+
+void GUIManager::setOutOfOrderScreen(const QString& message)
+{
+    if (m_screen == "Login" || !m_board.ignition() || m_session.sessionActive())
+        return;
+    setScreen("OutOfOrder");
+    setMessage(message);
+}
+
+void GUIManager::setMaintenanceScreen()
+{
+    if (m_session.sessionActive())
+        setScreen("Settings");
+    else if (m_screen == "Login")
+        leaveLogin();
+    else
+        setScreen("Login", 15000);
+}
+
+void GUIManager::onValidatorStatusChanged()
+{
+    info("Validator status changed : " + m_validator.status());
+    setIdleScreen();
+}
+
+void GUIManager::onValidatorReasonChanged()
+{
+    warn("Validator reason changed : " + m_validator.reasonCode() + " " + m_validator.reason());
+    if (m_validator.status() != "init")
+        setMessage(validatorReason());
+}
+
+void GUIManager::onTicketValidated(const Transaction& transaction)
+{
+    const QVariantMap map = transaction.toMap();
+    warn("Validator ticket validated : " + QString::number(int(transaction.type())));
+    warn(QString("Valid : ") + (transaction.valid() ? "true" : "false"));
+    warn("Contents : " + mapText(map));
+    m_qmlContext->setContextProperty("transaction", map);
+    if (m_session.sessionActive())
+        return;
+    if (transaction.valid()) {
+        playSound(kValidSound);
+        setScreen("Valid", 3000);
+    } else if (transaction.denyReasonId() == 103 || transaction.denyReasonId() == 207) {
+        playSound(kInvalidSound);
+        setScreen("AlreadyValid", 3000);
+    } else {
+        playSound(kInvalidSound);
+        setScreen("Invalid", 3000);
+    }
+}
+
+void GUIManager::onIgnitionChanged()
+{
+    if (m_board.ignition()) {
+        m_eventLog.push(new Event("Board", "Ignition on", QString(), QDateTime::currentDateTime()));
+        m_inspector.abortShutdown();
+        setIdleScreen();
+    } else {
+        m_eventLog.push(new Event("Board", "Ignition off", QString(), QDateTime::currentDateTime()));
+        m_session.logoutRequest();
+        m_inspector.scheduleShutdown(shutdownDelaySec());
+        setScreen("ScreenSaver");
+    }
+}
+
+void GUIManager::onScreenChanged()
+{
+    const int minutes = displayOffMin();
+    if (minutes == 0)
+        return;
+    if (m_screen == "OutOfOrder" || m_screen == "OutOfService") {
+        info(QString("Staring Display OFF timer : %1 min(s)").arg(minutes));
+        m_displayOffTimer.start(minutes * 60000);
+        return;
+    }
+    if (m_displayOffTimer.isActive()) {
+        info("Stopping Display OFF timer.");
+        m_displayOffTimer.stop();
+    }
+    if (!m_board.peripheralPower("display")) {
+        info("Turning on Display.");
+        m_board.setPeripheralPower("display", true);
+    }
+}
+
+void GUIManager::onDisplayOffTimeout()
+{
+    warn("WARN: Turning off Display due to inactivity.");
+    m_board.setPeripheralPower("display", false);
+}
+
+void GUIManager::onSessionActiveChanged()
+{
+    const QString now = QDateTime::currentDateTime().toString(Qt::TextDate);
+    if (!m_session.sessionActive()) {
+        setIdleScreen();
+        m_eventLog.push(new EventLogout("General", "Maintenance logout", QString("Date : %4").arg(now),
+                                        QDateTime::currentDateTime()));
+    } else {
+        const User user = m_session.user();
+        m_eventLog.push(new EventLogin("General", "Maintenance login",
+                                       QString("User ID : %1\nFirst name : %2\nLast name : %3\nDate : %4")
+                                           .arg(user.id)
+                                           .arg(user.name, user.surname, now),
+                                       QDateTime::currentDateTime()));
+    }
+    publishStatus();
+}
+
+void GUIManager::settingsLoginRequest(const QString& pin)
+{
+    m_session.loginRequest(pin);
+}
+
+void GUIManager::settingsLogoutRequest()
+{
+    m_session.logoutRequest();
+}
+
+void GUIManager::shutdownRequest()
+{
+    setScreen("Busy", 30000);
+    setMessage(tr("Shutting down"));
+    m_inspector.systemShutdown();
+}
+
+void GUIManager::rebootRequest()
+{
+    setScreen("Busy", 30000);
+    setMessage(tr("Rebooting"));
+    m_inspector.systemReboot();
+}
+
+void GUIManager::exitRequest()
+{
+    setScreen("Busy", 30000);
+    setMessage(tr("Exiting"));
+    QTimer::singleShot(2000, qApp, [] { QCoreApplication::exit(0); });
+}
+
+void GUIManager::playSound(const QString& file)
+{
+    m_inspector.audioPlay(file);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remote interface
+
+QString GUIManager::base() const
+{
+    return m_config.get("mqtt/base").toString();
+}
+
+void GUIManager::initMqtt()
+{
+    for (const QMetaObject::Connection& c : qAsConst(m_mqttConnections))
+        disconnect(c);
+    m_mqttConnections = {
+        connect(&m_mqtt, &manager::MqttClient::connected, this,
+                [this] {
+                    info("Connected to MQTT broker");
+                    setMessage("Connected");
+                    subscribeToTopics();
+                    publishInfo();
+                    publishStatus();
+                    publishConfig();
+                }),
+        connect(&m_mqtt, &manager::MqttClient::disconnected, this,
+                [this] {
+                    warn("WARN: Disconnected from MQTT broker");
+                    setOutOfOrderScreen("Disconnected");
+                }),
+        connect(&m_mqtt, &manager::MqttClient::error, this,
+                [](const QString& text) { critical("ERROR: " + text); }),
+        connect(&m_mqtt, &manager::MqttClient::received, this, &GUIManager::processMqttMessage),
+    };
+
+    m_mqtt.setClientId(
+        QString("%1_%2").arg(QCoreApplication::applicationName()).arg(QCoreApplication::applicationPid()));
+    m_mqtt.setWillTopic(base() + "/status");
+    m_mqtt.setWillMessage(R"({"service": false})");
+    m_mqtt.setHostname(m_config.get("mqtt/host").toString());
+    m_mqtt.setPort(m_config.get("mqtt/port").toUInt());
+    m_mqtt.setUsername(m_config.get("mqtt/username").toString());
+    m_mqtt.setPassword(m_config.get("mqtt/password").toString());
+    // A live connection keeps its old settings: drop it so that the new ones take effect.
+    if (m_mqtt.state() != manager::MqttClient::State::Disconnected)
+        m_mqtt.disconnect();
+    m_mqtt.connect();
+    setMessage("Connecting");
+}
+
+void GUIManager::subscribeToTopics()
+{
+    const QString b = base();
+    for (const char* sub : {"/info/get", "/status/get", "/config/get", "/config/set"})
+        m_mqtt.subscribe(b + sub, 0);
+}
+
+void GUIManager::processMqttMessage(const QByteArray& data, const QByteArray& topicBytes)
+{
+    const QString topic = QString::fromUtf8(topicBytes);
+    if (!topic.contains(base()))
+        return;
+    info("Message received : " + topic);
+    qDebug().noquote() << "[GUIManager] Data : " + QString::fromUtf8(data);
+    if (topic.contains("/info/get")) {
+        publishInfo();
+    } else if (topic.contains("/status/get")) {
+        publishStatus();
+    } else if (topic.contains("/config/get")) {
+        publishConfig();
+    } else if (topic.contains("/config/set")) {
+        m_config.fromJson(QJsonDocument::fromJson(data).object());
+    }
+}
+
+bool GUIManager::publishJson(const QString& subTopic, const QJsonObject& object)
+{
+    return m_mqtt.publish(QJsonDocument(object).toJson(QJsonDocument::Indented), base() + subTopic, 0, false);
+}
+
+void GUIManager::publishInfo()
+{
+    publishJson("/info", {{"version", QCoreApplication::applicationVersion()}});
+}
+
+void GUIManager::publishStatus()
+{
+    publishJson("/status", {{"technician", m_session.sessionActive()}, {"service", true}});
+}
+
+void GUIManager::publishConfig()
+{
+    // Secrets travel masked (the store's JSON form never holds them in the clear).
+    publishJson("/config", m_config.toJson());
+}
+
+void GUIManager::onConfigChanged(const QVariantMap& changes)
+{
+    qDebug().noquote() << "[GUIManager] Config changed : " +
+                              QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(changes)).toJson());
+    const auto has = [&changes](const char* key) { return changes.contains(QLatin1String(key)); };
+    const auto anyMatches = [&changes](const QRegularExpression& re) {
+        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+            if (re.match(it.key()).hasMatch())
+                return true;
+        return false;
+    };
+    if (has("gui/deviceId")) {
+        info("Device id changed. Re-loading");
+        loadDeviceId();
+    } else if (has("gui/showCursor")) {
+        info(QString("Cursor changed : ") + (showCursor() ? "visible" : "hidden"));
+        emit showCursorChanged();
+    } else if (has("gui/displayOffMin")) {
+        info(QString("Display OFF interval changed : %1 min(s)").arg(displayOffMin()));
+        emit displayOffMinChanged();
+    } else if (has("gui/shutdownDelaySec")) {
+        info(QString("Shutdown delay changed : %1 sec(s)").arg(shutdownDelaySec()));
+        updateBoardShutdownDelay();
+        emit shutdownDelaySecChanged();
+    } else if (has("gui/locale")) {
+        setLanguage(changes.value("gui/locale").toString());
+    } else if (has("gui/showErrorDesc")) {
+        info(QString("Show Error description changed : ") + (showErrorDesc() ? "YES" : "NO"));
+        setMessage(validatorReason());
+        emit showErrorDescChanged();
+    } else if (has("gui/screenSaverBg")) {
+        info("Screen-saver background changed : " + changes.value("gui/screenSaverBg").toString());
+        emit screenSaverBgChanged();
+    } else if (has("gui/screenSaverImg")) {
+        info("Screen-saver image changed : " + changes.value("gui/screenSaverImg").toString());
+        emit screenSaverImgChanged();
+    } else if (has("gui/animSwitchSec")) {
+        info("GIFs animation changed : " + changes.value("gui/animSwitchSec").toString() + " msec(s)");
+        emit animSwitchSecChanged();
+    } else if (anyMatches(QRegularExpression("log\\/.+"))) {
+        info("Log configuration changed. Applying.");
+        initLog();
+    } else if (anyMatches(QRegularExpression("mqtt\\/.+"))) {
+        info("MQTT configuration changed. Applying.");
+        initMqtt();
+    }
+    publishConfig();
+}
+
+void GUIManager::onConfigFileChanged()
+{
+    warn("WARN: Configuration file changed!");
+    m_config.print();
+}
+
+void GUIManager::loadDeviceId()
+{
+    const QString path = m_config.get("gui/deviceId").toString();
+    info("Loading device id from : " + path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        critical("ERROR: Could not load device S/N from file : " + path + " (" + file.errorString() + ")");
+        return;
+    }
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty())
+            continue;
+        m_deviceId = line;
+        emit deviceIdChanged();
+        return;
+    }
+}
+
+void GUIManager::saveDeviceId()
+{
+    const QString path = m_config.get("gui/deviceId").toString();
+    info("Saving device id to : " + path);
+    // Written aside and renamed over the old file, so a power cut leaves the old or the new
+    // number; where the directory takes no temporary file, the file is written in place.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+    } else {
+        file.write(m_deviceId.toUtf8());
+        if (!file.commit())
+            error = file.errorString();
+    }
+    if (!error.isEmpty()) {
+        critical("ERROR: Could not save device S/N to file : " + path + " (" + error + ")");
+        emit errorOccured(error);
+    }
+}
+
+void GUIManager::setDeviceId(const QString& id)
+{
+    if (id == m_deviceId)
+        return;
+    warn("Device ID changed : " + id);
+    m_deviceId = id;
+    saveDeviceId();
+    emit deviceIdChanged();
+}
+
+void GUIManager::saveDeviceIdRequest(const QString& deviceId)
+{
+    info("Save Device Id request : " + deviceId);
+    setDeviceId(deviceId);
+    setIdleScreen();
+}
+
+void GUIManager::updateBoardShutdownDelay()
+{
+    const int target = shutdownDelaySec() + 60;
+    const int current = m_board.delayShutdownFor();
+    if (current == target)
+        return;
+    warn(QString("WARN: Updating board shutdown delay to : %1 sec(s) (prev=%2)").arg(target).arg(current));
+    m_board.setDelayShutdownFor(target);
+}
+
+void GUIManager::onMaintenanceBarcodeScanned(const QJsonObject& object)
+{
+    info("Maintenance Barcode scanned");
+    if (!m_session.sessionActive()) {
+        warn("WARN: Maintenance session is not active. Ignoring.");
+        return;
+    }
+    QStringList applied;
+    if (object.contains("validator")) {
+        const QString text = object.value("validator").toObject().value("obc").toString();
+        const QUrl url(text);
+        if (!url.isValid()) {
+            warn("WARN: OBC URL is not valid : " + text);
+        } else {
+            info("Applying Validator configuration");
+            applied << QString("OBC : %1").arg(url.toString());
+            m_validator.config()->setObuUrl(url);
+            m_validator.saveConfig();
+        }
+    }
+    const QJsonObject network = object.value("network").toObject();
+    if (network.contains("eth0")) {
+        const QJsonObject eth0 = network.value("eth0").toObject();
+        manager::Ethernet* ethernet = m_network.ethernet();
+        if (ethernet->interface() != "eth0") {
+            warn("WARN: Active ethernet interface is not 'eth0' : " + ethernet->interface());
+        } else {
+            const QString method = eth0.value("method").toString();
+            const QString address = eth0.value("address").toString();
+            const QString netmask = eth0.value("netmask").toString();
+            const QString gateway = eth0.value("gateway").toString();
+            const QString dns0 = eth0.value("dns0").toString();
+            const QString dns1 = eth0.value("dns1").toString();
+            applied << QString("Method : %1").arg(method) << QString("Address : %1").arg(address)
+                    << QString("Netmask : %1").arg(netmask) << QString("Gateway : %1").arg(gateway)
+                    << QString("DNS #0 : %1").arg(dns0) << QString("DNS #1 : %1").arg(dns1);
+            IPv4* config = ethernet->config();
+            const bool manual = method == "manual";
+            ethernet->setMethod(manual ? "manual" : "auto");
+            config->setAddress(manual ? address : QString());
+            config->setMask(manual ? netmask : QString());
+            config->setGateway(manual ? gateway : QString());
+            config->setDns0(manual ? dns0 : QString());
+            config->setDns1(manual ? dns1 : QString());
+            info("Applying Ethernet configuration to eth0");
+            ethernet->save();
+        }
+    }
+    if (applied.isEmpty())
+        return;
+    playSound(kValidSound);
+    m_board.setLedValid();
+    emit barcodeConfigurationApplied(applied);
+}

@@ -1,15 +1,184 @@
 #pragma once
 
+#include "Common/MqttClient.h"
+#include "Diagnostics.h"
+#include "EventManager.h"
+#include "Peripheral/Board.h"
+#include "Peripheral/Clock.h"
+#include "Peripheral/Inspector.h"
+#include "Peripheral/Network.h"
+#include "Peripheral/Update.h"
+#include "Peripheral/Validator.h"
+#include "SessionManager.h"
+
+#include <QColor>
+#include <QJsonObject>
+#include <QMetaObject>
 #include <QObject>
+#include <QQmlApplicationEngine>
+#include <QTimer>
+#include <QTranslator>
 #include <QVariantMap>
 
 class Config;
+class QQmlContext;
+class Transaction;
 
-// Central object of the application. For now it carries the table of every configuration key the
-// system knows; the wiring of the user interface and services joins it later.
+// The program's central object: owns the broker client, every service proxy, the settings
+// session, the event log and the diagnostics; decides the screen; exposes the system to QML and
+// presents the program itself as a configurable service on the broker.
 class GUIManager : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
+    Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY deviceIdChanged)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+    Q_PROPERTY(QString dynTr READ dynTr NOTIFY languageChanged)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(bool showCursor READ showCursor WRITE setShowCursor NOTIFY showCursorChanged)
+    Q_PROPERTY(bool showErrorDesc READ showErrorDesc WRITE setShowErrorDesc NOTIFY showErrorDescChanged)
+    Q_PROPERTY(int displayOffMin READ displayOffMin WRITE setDisplayOffMin NOTIFY displayOffMinChanged)
+    Q_PROPERTY(
+        int shutdownDelaySec READ shutdownDelaySec WRITE setShutdownDelaySec NOTIFY shutdownDelaySecChanged)
+    Q_PROPERTY(QColor screenSaverBg READ screenSaverBg NOTIFY screenSaverBgChanged)
+    Q_PROPERTY(QString screenSaverImg READ screenSaverImg NOTIFY screenSaverImgChanged)
+    Q_PROPERTY(Diagnostics* diagnostics READ diagnostics NOTIFY diagnosticsChanged)
+    Q_PROPERTY(manager::Update* update READ update NOTIFY updateChanged)
+    Q_PROPERTY(manager::Clock* clock READ clock NOTIFY clockChanged)
+    Q_PROPERTY(int animSwitchSec READ animSwitchSec WRITE setAnimSwitchSec NOTIFY animSwitchSecChanged)
+
 public:
     static const QVariantMap Defaults;
+
+    // The event log lives beside the executable unless another file is given (tests, demos).
+    explicit GUIManager(Config& config, const QString& eventLogFile = QString(), QObject* parent = nullptr);
+    ~GUIManager() override;
+
+    void load();
+
+    QString screen() const { return m_screen; }
+    void setScreen(const QString& name);
+    QString deviceId() const { return m_deviceId; }
+    void setDeviceId(const QString& id);
+    QString language() const { return m_language; }
+    void setLanguage(const QString& name);
+    QString dynTr() const { return QString(); }
+    QString message() const { return m_message; }
+    void setMessage(const QString& text);
+
+    bool showCursor() const;
+    void setShowCursor(bool value);
+    bool showErrorDesc() const;
+    void setShowErrorDesc(bool value);
+    int displayOffMin() const;
+    void setDisplayOffMin(int value);
+    int shutdownDelaySec() const;
+    void setShutdownDelaySec(int value);
+    QColor screenSaverBg() const;
+    QString screenSaverImg() const;
+    int animSwitchSec() const;
+    void setAnimSwitchSec(int value);
+
+    Diagnostics* diagnostics() { return &m_diagnostics; }
+    manager::Update* update() { return &m_update; }
+    manager::Clock* clock() { return &m_clock; }
+
+    // Reached by tests and the benchmark; the rest of the program goes through signals.
+    manager::MqttClient& mqtt() { return m_mqtt; }
+    manager::Validator& validator() { return m_validator; }
+    manager::Board& board() { return m_board; }
+    manager::Inspector& inspector() { return m_inspector; }
+    manager::Network& network() { return m_network; }
+    SessionManager& session() { return m_session; }
+    EventManager& eventLog() { return m_eventLog; }
+    QQmlApplicationEngine& engine() { return m_engine; }
+    QTimer& screenTimer() { return m_screenTimer; }
+    QTimer& displayOffTimer() { return m_displayOffTimer; }
+    QString validatorReason() const;
+
+signals:
+    void screenChanged();
+    void deviceIdChanged();
+    void languageChanged();
+    void settingsAccessGranted();
+    void settingsAccessDenied();
+    void messageChanged();
+    void showCursorChanged();
+    void showErrorDescChanged();
+    void displayOffMinChanged();
+    void shutdownDelaySecChanged();
+    void errorOccured(const QString& error);
+    void diagnosticsChanged();
+    void updateChanged();
+    void clockChanged();
+    void barcodeConfigurationApplied(const QStringList& configList);
+    void screenSaverBgChanged();
+    void screenSaverImgChanged();
+    void animSwitchSecChanged();
+
+public slots:
+    void settingsLoginRequest(const QString& pin);
+    void settingsLogoutRequest();
+    void setIdleScreen();
+    void setOutOfOrderScreen(const QString& message);
+    void setScreen(const QString& value, int timeout);
+    void saveDeviceIdRequest(const QString& deviceId);
+    void setMaintenanceScreen();
+    void shutdownRequest();
+    void rebootRequest();
+    void exitRequest();
+
+private slots:
+    void onScreenTimeout();
+    void onValidatorStatusChanged();
+    void onValidatorReasonChanged();
+    void onTicketValidated(const Transaction& transaction);
+    void onIgnitionChanged();
+    void onScreenChanged();
+    void onDisplayOffTimeout();
+    void onSessionActiveChanged();
+    void onConfigChanged(const QVariantMap& changes);
+    void onConfigFileChanged();
+    void onMaintenanceBarcodeScanned(const QJsonObject& object);
+    void processMqttMessage(const QByteArray& data, const QByteArray& topic);
+    void updateBoardShutdownDelay();
+
+private:
+    void leaveLogin();
+    void loadDeviceId();
+    void saveDeviceId();
+    void initLog();
+    void initConfig();
+    void initQml();
+    void initMqtt();
+    void initManagers();
+    void subscribeToTopics();
+    void publishInfo();
+    void publishStatus();
+    void publishConfig();
+    bool publishJson(const QString& subTopic, const QJsonObject& object);
+    QString base() const;
+    void playSound(const QString& file);
+
+    QString m_screen;
+    QString m_deviceId;
+    QString m_language;
+    QString m_message;
+    QQmlApplicationEngine m_engine;
+    QQmlContext* m_qmlContext = nullptr;
+    QTranslator m_translator;
+    Config& m_config;
+    manager::MqttClient m_mqtt;
+    manager::Validator m_validator;
+    manager::Board m_board;
+    manager::Inspector m_inspector;
+    manager::Network m_network;
+    manager::Update m_update;
+    manager::Clock m_clock;
+    QTimer m_screenTimer;
+    QTimer m_displayOffTimer;
+    SessionManager m_session;
+    EventManager m_eventLog;
+    Diagnostics m_diagnostics;
+    QList<QMetaObject::Connection> m_mqttConnections;
 };

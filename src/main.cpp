@@ -9,13 +9,14 @@
 int main(int argc, char* argv[])
 {
     qputenv("QT_IM_MODULE", "freevirtualkeyboard");
+    // Only takes effect before the application object exists.
+    QGuiApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("Kestrel");
     QGuiApplication::setApplicationDisplayName("Kestrel");
     QGuiApplication::setApplicationVersion(KESTREL_VERSION);
     QGuiApplication::setOrganizationName("tessel");
     QGuiApplication::setOrganizationDomain("tessel.gr");
-    QGuiApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
 
     const QVariantMap overrides = parseCLIArgs();
     const QString filename = overrides.value("config", QStringLiteral("gui.conf")).toString();
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     QFontDatabase::addApplicationFont(":/qml/fonts/DejaVuSans.ttf");
     QGuiApplication::setFont(QFont("DejaVu Sans"));
 
-    // The user interface is not wired yet: the process ends once the configuration is open.
-    return 0;
+    GUIManager manager(config);
+    manager.load();
+    return app.exec();
 }

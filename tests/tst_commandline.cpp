@@ -134,12 +134,16 @@ void TestCommandLine::helpAndVersionTouchNoFile()
 
 void TestCommandLine::createsDefaultConfig()
 {
+    // The program keeps running once started: wait for the file, then stop it.
     QTemporaryDir dir;
-    const Run r = runProcess(KESTREL_APP, {"-f", "my.conf"}, dir.path());
-    QCOMPARE(r.exitCode, 0);
-    QVERIFY(QFileInfo::exists(dir.filePath("my.conf")));
+    QProcess app;
+    app.setWorkingDirectory(dir.path());
+    app.start(KESTREL_APP, {"-f", "my.conf", "-P", "1"});
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath("my.conf")));
+    app.kill();
+    app.waitForFinished(5000);
     QVERIFY(!QFileInfo::exists(dir.filePath("gui.conf")));
-    QVERIFY(r.err.contains("[Config] Creating default config file : my.conf"));
+    QVERIFY(app.readAllStandardError().contains("[Config] Creating default config file : my.conf"));
 }
 
 int main(int argc, char* argv[])

@@ -1,0 +1,746 @@
+// The application core against a real broker: mosquitto_pub plays the device services,
+// mosquitto_sub reads what the program asks of them and what it publishes about itself.
+#include "Common/Config.h"
+#include "GUIManager.h"
+#include "Model/Event.h"
+#include "support/BrokerFixture.h"
+#include "support/LogCapture.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QQmlContext>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kOnline =
+    R"({"service": true, "state": {"init": false, "hasRfid": true, "hasRoute": true, "hasQr": true, "hasObu": true}})";
+
+QByteArray statusMessage(const QString& which)
+{
+    if (which == "online")
+        return kOnline;
+    if (which == "init")
+        return R"({"service": true, "state": {"init": true}})";
+    if (which == "out-of-service")
+        return R"({"service": true, "state": {"hasRfid": true, "hasRoute": false}})";
+    return R"({"service": false})"; // offline, "#0002"
+}
+
+QByteArray result(bool valid, int type, int denyReason)
+{
+    const QJsonObject transaction{{"result", valid},
+                                  {"type", type},
+                                  {"denyReason", QJsonObject{{"id", denyReason}}},
+                                  {"fareProductName", "10 Trips"},
+                                  {"card", QJsonObject{{"storedJourneys", QJsonObject{{"after", 7}}}}}};
+    return QJsonDocument(QJsonObject{{"transaction", transaction}}).toJson();
+}
+
+QJsonObject json(const QByteArray& payload)
+{
+    return QJsonDocument::fromJson(payload).object();
+}
+
+} // namespace
+
+class TestGUIManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsBusyThenIdleFromValidatorStatus_data();
+    void startsBusyThenIdleFromValidatorStatus();
+    void cardTap_data();
+    void cardTap();
+    void sameResultTwiceGetsFreshTimeout();
+    void screenTimeoutRules();
+    void sessionHoldsTheScreen();
+    void brokerLossShowsOutOfOrderOnlyWhenAllowed_data();
+    void brokerLossShowsOutOfOrderOnlyWhenAllowed();
+    void remoteRequestsAnswered();
+    void remoteConfigSet();
+    void remoteConfigSetActsOnFirstCaseOnly();
+    void mqttReconfigurationKeepsOneHandlerEach();
+    void lastWillAfterSigkill();
+    void ignitionOffSchedulesShutdown();
+    void ignitionOnReturnsToIdle();
+    void boardShutdownDelayHeldAtSettingPlus60();
+    void displaySwitchOff();
+    void deviceIdFile();
+    void deviceIdSaveFailure();
+    void languageSwitching();
+    void configurationBarcodes();
+    void loadsWindowAndRecordsStart();
+
+private:
+    std::unique_ptr<GUIManager> makeManager(const QVariantMap& settings = {});
+    bool waitConnected(GUIManager& gm);
+    void publish(const QString& topic, const QByteArray& payload)
+    {
+        QVERIFY(m_broker.publish(topic, payload));
+    }
+
+    BrokerFixture m_broker;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Config> m_config;
+};
+
+void TestGUIManager::initTestCase()
+{
+    QCoreApplication::setApplicationName("Kestrel");
+    QCoreApplication::setApplicationVersion(KESTREL_VERSION);
+    QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
+}
+
+void TestGUIManager::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QFile serial(m_dir->filePath("serialnumber"));
+    QVERIFY(serial.open(QIODevice::WriteOnly));
+    serial.write("\n  KST-0042  \nsecond line\n");
+}
+
+void TestGUIManager::cleanup()
+{
+    if (!m_broker.isRunning())
+        QVERIFY(m_broker.restart());
+    m_config.reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<GUIManager> TestGUIManager::makeManager(const QVariantMap& settings)
+{
+    QVariantMap values{{"mqtt/host", m_broker.host()},
+                       {"mqtt/port", int(m_broker.port())},
+                       {"gui/deviceId", m_dir->filePath("serialnumber")},
+                       {"gui/locale", "en_US"},
+                       {"log/stderr", false},
+                       {"log/syslog", false}};
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        values.insert(it.key(), it.value());
+    {
+        QSettings file(m_dir->filePath("gui.conf"), QSettings::IniFormat);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            file.setValue(it.key(), it.value());
+    }
+    m_config = std::make_unique<Config>(m_dir->filePath("gui.conf"), GUIManager::Defaults);
+    return std::make_unique<GUIManager>(*m_config, m_dir->filePath("events.ini"));
+}
+
+bool TestGUIManager::waitConnected(GUIManager& gm)
+{
+    // The own topics are subscribed in the connected reaction; a request answered proves it.
+    if (!QTest::qWaitFor([&] { return gm.mqtt().isConnected(); }, 5000))
+        return false;
+    BrokerSubscriber sub(m_broker, "tessel/ui/info");
+    if (!sub.start())
+        return false;
+    for (int i = 0; i < 50; ++i) {
+        m_broker.publish("tessel/ui/info/get", "{}");
+        if (sub.waitForTopic("tessel/ui/info", 200))
+            return true;
+    }
+    return false;
+}
+
+void TestGUIManager::startsBusyThenIdleFromValidatorStatus_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("online") << "online"
+                            << "ScanScreens"
+                            << "";
+    QTest::newRow("init") << "init"
+                          << "Busy"
+                          << "Please Wait";
+    QTest::newRow("out-of-service") << "out-of-service"
+                                    << "OutOfService"
+                                    << "";
+    QTest::newRow("offline") << "offline"
+                             << "OutOfOrder"
+                             << "#0002";
+}
+
+void TestGUIManager::startsBusyThenIdleFromValidatorStatus()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, screen);
+    QFETCH(QString, message);
+    auto gm = makeManager();
+    QCOMPARE(gm->screen(), QString("Busy"));
+    QCOMPARE(gm->screenTimer().remainingTime() > 9000, true);
+    QCOMPARE(gm->deviceId(), QString("KST-0042"));
+    QVERIFY(waitConnected(*gm));
+
+    BrokerSubscriber readers(m_broker, QStringList{"tessel/rfid/#", "tessel/barcode/#"});
+    QVERIFY(readers.start());
+    publish("tessel/zuv/status", statusMessage(status));
+    QTRY_COMPARE(gm->screen(), screen);
+    if (!message.isEmpty())
+        QTRY_COMPARE(gm->message(), message);
+    if (status == "online") {
+        // Both readers are asked to start: the card reader in auto-read mode.
+        QVERIFY(readers.waitForTopic("tessel/rfid/enable"));
+        QCOMPARE(json(readers.messages("tessel/rfid/enable").first().payload),
+                 (QJsonObject{{"autoread", true}}));
+        QVERIFY(readers.waitForTopic("tessel/barcode/enable"));
+    }
+}
+
+void TestGUIManager::cardTap_data()
+{
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("denyReason");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("sound");
+    QTest::newRow("valid") << true << 0 << "Valid"
+                           << "/opt/tessel/kestrel/Valid.wav";
+    QTest::newRow("already validated 103") << false << 103 << "AlreadyValid"
+                                           << "/opt/tessel/kestrel/Invalid.wav";
+    QTest::newRow("already validated 207") << false << 207 << "AlreadyValid"
+                                           << "/opt/tessel/kestrel/Invalid.wav";
+    QTest::newRow("expired 101") << false << 101 << "Invalid"
+                                 << "/opt/tessel/kestrel/Invalid.wav";
+    QTest::newRow("card invalid 200") << false << 200 << "Invalid"
+                                      << "/opt/tessel/kestrel/Invalid.wav";
+}
+
+void TestGUIManager::cardTap()
+{
+    QFETCH(bool, valid);
+    QFETCH(int, denyReason);
+    QFETCH(QString, screen);
+    QFETCH(QString, sound);
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    publish("tessel/zuv/status", kOnline);
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+
+    BrokerSubscriber audio(m_broker, "tessel/inspector/audio/play");
+    QVERIFY(audio.start());
+    QStringList screens;
+    connect(gm.get(), &GUIManager::screenChanged, this, [&] { screens << gm->screen(); });
+    publish("tessel/zuv/rfid/scanned", result(valid, 5, denyReason));
+    QTRY_COMPARE(gm->screen(), screen);
+    QVERIFY(gm->screenTimer().isActive());
+    QCOMPARE(gm->screenTimer().interval(), 3000);
+    const QVariantMap shown = gm->engine().rootContext()->contextProperty("transaction").toMap();
+    QCOMPARE(shown.value("valid").toBool(), valid);
+    QCOMPARE(shown.value("fareProduct").toString(), QString("10 Trips"));
+    QVERIFY(audio.waitForTopic("tessel/inspector/audio/play"));
+    QCOMPARE(json(audio.messages().first().payload).value("filepath").toString(), sound);
+
+    // Back to the idle screen when the time-out runs out.
+    QTRY_COMPARE_WITH_TIMEOUT(gm->screen(), QString("ScanScreens"), 5000);
+    QCOMPARE(screens, (QStringList{screen, "ScanScreens"}));
+}
+
+void TestGUIManager::sameResultTwiceGetsFreshTimeout()
+{
+    auto gm = makeManager();
+    gm->setScreen("Valid", 3000);
+    QTest::qWait(300);
+    QSignalSpy changed(gm.get(), &GUIManager::screenChanged);
+    gm->setScreen("Valid", 3000);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(gm->screenTimer().remainingTime() > 2900);
+}
+
+void TestGUIManager::screenTimeoutRules()
+{
+    auto gm = makeManager();
+    gm->setScreen("Retry", 3000);
+    QSignalSpy changed(gm.get(), &GUIManager::screenChanged);
+    // The same name without a time-out neither signals nor stops the running time-out.
+    gm->setScreen("Retry");
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(gm->screenTimer().isActive());
+    // Another name without a time-out stops it.
+    gm->setScreen("Settings");
+    QVERIFY(!gm->screenTimer().isActive());
+
+    // The hidden maintenance button: login for 15 s, again to leave it.
+    gm->setScreen("ScanScreens");
+    gm->setMaintenanceScreen();
+    QCOMPARE(gm->screen(), QString("Login"));
+    QCOMPARE(gm->screenTimer().interval(), 15000);
+    // Leaving the login works whatever the validator reports, an unknown status included.
+    gm->setMaintenanceScreen();
+    QCOMPARE(gm->screen(), QString("OutOfOrder"));
+    gm->setMaintenanceScreen();
+    QCOMPARE(gm->screen(), QString("Login"));
+    gm->screenTimer().start(1);
+    QTRY_COMPARE(gm->screen(), QString("OutOfOrder"));
+}
+
+void TestGUIManager::sessionHoldsTheScreen()
+{
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    publish("tessel/zuv/status", kOnline);
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+
+    BrokerSubscriber status(m_broker, "tessel/ui/status");
+    QVERIFY(status.start());
+    QSignalSpy denied(gm.get(), &GUIManager::settingsAccessDenied);
+    LogCapture log;
+    gm->settingsLoginRequest("0000");
+    QCOMPARE(denied.count(), 1);
+    QSignalSpy granted(gm.get(), &GUIManager::settingsAccessGranted);
+    gm->settingsLoginRequest("4826");
+    QCOMPARE(granted.count(), 1);
+    QVERIFY(!log.contains("4826"));
+    QVERIFY(!log.contains("0000"));
+    gm->setMaintenanceScreen();
+    QCOMPARE(gm->screen(), QString("Settings"));
+    QVERIFY(status.waitForTopic("tessel/ui/status"));
+    QCOMPARE(json(status.messages().last().payload), (QJsonObject{{"technician", true}, {"service", true}}));
+
+    // Results and status changes leave the technician alone.
+    publish("tessel/zuv/rfid/scanned", result(true, 5, 0));
+    publish("tessel/zuv/status", statusMessage("offline"));
+    QTest::qWait(300);
+    QCOMPARE(gm->screen(), QString("Settings"));
+    QCOMPARE(gm->engine().rootContext()->contextProperty("transaction").toMap().value("valid").toBool(),
+             true);
+
+    status.clear();
+    gm->settingsLogoutRequest();
+    QCOMPARE(gm->screen(), QString("OutOfOrder"));
+    QVERIFY(status.waitForTopic("tessel/ui/status"));
+    QCOMPARE(json(status.messages().last().payload).value("technician").toBool(), false);
+
+    QStringList titles;
+    for (Event* e : gm->eventLog().events())
+        titles << e->name();
+    QCOMPARE(titles, (QStringList{"Maintenance login", "Maintenance logout"}));
+    QVERIFY(gm->eventLog().events().first()->description().startsWith(
+        "User ID : 0\nFirst name : TESSEL\nLast name : Admin\nDate : "));
+}
+
+void TestGUIManager::brokerLossShowsOutOfOrderOnlyWhenAllowed_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("idle") << "idle"
+                          << "OutOfOrder";
+    QTest::newRow("login screen") << "login"
+                                  << "Login";
+    QTest::newRow("session") << "session"
+                             << "ScanScreens";
+    QTest::newRow("ignition off") << "ignition-off"
+                                  << "ScreenSaver";
+}
+
+void TestGUIManager::brokerLossShowsOutOfOrderOnlyWhenAllowed()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, screen);
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    publish("tessel/zuv/status", kOnline);
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+    if (situation == "login") {
+        gm->setMaintenanceScreen();
+    } else if (situation == "session") {
+        gm->settingsLoginRequest("4826");
+    } else if (situation == "ignition-off") {
+        publish("tessel/board/event", R"({"name": "IgnitionChanged", "data": 0})");
+        QTRY_COMPARE(gm->screen(), QString("ScreenSaver"));
+    }
+
+    m_broker.stop();
+    QTRY_VERIFY(!gm->mqtt().isConnected());
+    QTest::qWait(100);
+    QCOMPARE(gm->screen(), screen);
+    if (situation == "idle")
+        QCOMPARE(gm->message(), QString("Disconnected"));
+    QVERIFY(m_broker.restart());
+    QVERIFY(waitConnected(*gm));
+}
+
+void TestGUIManager::remoteRequestsAnswered()
+{
+    auto gm = makeManager({{"mqtt/password", "pw-secret"}});
+    QVERIFY(waitConnected(*gm));
+    BrokerSubscriber sub(m_broker, "tessel/ui/#");
+    QVERIFY(sub.start());
+
+    publish("tessel/ui/status/get", "");
+    QVERIFY(sub.waitForTopic("tessel/ui/status"));
+    QCOMPARE(json(sub.messages("tessel/ui/status").last().payload),
+             (QJsonObject{{"technician", false}, {"service", true}}));
+
+    publish("tessel/ui/info/get", "{}");
+    QVERIFY(sub.waitForTopic("tessel/ui/info"));
+    QCOMPARE(json(sub.messages("tessel/ui/info").last().payload),
+             (QJsonObject{{"version", KESTREL_VERSION}}));
+
+    publish("tessel/ui/config/get", "anything");
+    QVERIFY(sub.waitForTopic("tessel/ui/config"));
+    const QByteArray config = sub.messages("tessel/ui/config").last().payload;
+    QCOMPARE(sub.messages("tessel/ui/config").size(), 1);
+    QVERIFY(config.contains("\n    ")); // indented
+    const QJsonObject doc = json(config);
+    QCOMPARE(doc.keys(), (QStringList{"gui", "log", "mqtt", "topics"}));
+    QCOMPARE(doc["mqtt"].toObject()["password"].toString(), QString("********"));
+    QCOMPARE(doc["gui"].toObject()["settingsPin"].toString(), QString("********"));
+    QVERIFY(!config.contains("pw-secret"));
+
+    // A topic outside the base is not answered and not logged.
+    LogCapture log;
+    publish("tessel/other/config/get", "{}");
+    QTest::qWait(200);
+    QVERIFY(!log.contains("Message received : tessel/other"));
+}
+
+void TestGUIManager::remoteConfigSet()
+{
+    auto gm = makeManager({{"mqtt/password", "pw-secret"}});
+    QVERIFY(waitConnected(*gm));
+    BrokerSubscriber sub(m_broker, "tessel/ui/config");
+    QVERIFY(sub.start());
+    QSignalSpy displayOff(gm.get(), &GUIManager::displayOffMinChanged);
+
+    // A remote tool edits one key and sends the whole published document back.
+    publish("tessel/ui/config/get", "{}");
+    QVERIFY(sub.waitForTopic("tessel/ui/config"));
+    QJsonObject doc = json(sub.messages().last().payload);
+    QJsonObject gui = doc["gui"].toObject();
+    gui["displayOffMin"] = 5;
+    doc["gui"] = gui;
+    sub.clear();
+    publish("tessel/ui/config/set", QJsonDocument(doc).toJson());
+    QTRY_COMPARE(displayOff.count(), 1);
+    QCOMPARE(gm->displayOffMin(), 5);
+    QVERIFY(sub.waitForTopic("tessel/ui/config"));
+    QCOMPARE(json(sub.messages().last().payload)["gui"].toObject()["displayOffMin"].toInt(), 5);
+    QCOMPARE(QSettings(m_config->filename(), QSettings::IniFormat).value("gui/displayOffMin").toInt(), 5);
+    // The masked secrets did not overwrite the real ones.
+    QCOMPARE(m_config->get("mqtt/password").toString(), QString("pw-secret"));
+    QCOMPARE(m_config->get("gui/settingsPin").toString(), QString("4826"));
+
+    // Malformed payload: nothing changes, nothing is republished.
+    sub.clear();
+    publish("tessel/ui/config/set", "{not json");
+    QTest::qWait(300);
+    QCOMPARE(sub.count(), 0);
+}
+
+void TestGUIManager::remoteConfigSetActsOnFirstCaseOnly()
+{
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    QSignalSpy cursor(gm.get(), &GUIManager::showCursorChanged);
+    gm->setLanguage("en_US");
+    QSignalSpy language(gm.get(), &GUIManager::languageChanged);
+    publish("tessel/ui/config/set", R"({"gui": {"locale": "el_GR", "showCursor": false}})");
+    QTRY_COMPARE(cursor.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(language.count(), 0);
+    QCOMPARE(gm->language(), QString("en_US"));
+    QCOMPARE(m_config->get("gui/locale").toString(), QString("el_GR"));
+}
+
+void TestGUIManager::mqttReconfigurationKeepsOneHandlerEach()
+{
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    BrokerSubscriber info(m_broker, "tessel/ui/info");
+    QVERIFY(info.start());
+    LogCapture log;
+    // The same broker under another name: the client reconnects with the new setting.
+    m_config->set("mqtt/host", "localhost");
+    QTRY_COMPARE(log.startingWith("[GUIManager] Connected to MQTT broker").size(), 1);
+    QVERIFY(info.waitForTopic("tessel/ui/info"));
+    QTest::qWait(300);
+    QCOMPARE(log.startingWith("[GUIManager] Connected to MQTT broker").size(), 1);
+    QCOMPARE(info.count(), 1);
+    info.clear();
+    publish("tessel/ui/info/get", "{}");
+    QVERIFY(info.waitForTopic("tessel/ui/info"));
+    QTest::qWait(200);
+    QCOMPARE(info.count(), 1);
+}
+
+void TestGUIManager::lastWillAfterSigkill()
+{
+    QTemporaryDir dir;
+    QProcess app;
+    app.setWorkingDirectory(dir.path());
+    app.start(KESTREL_APP, {"-H", m_broker.host(), "-P", QString::number(m_broker.port())});
+    BrokerSubscriber sub(m_broker, "tessel/ui/status");
+    QVERIFY(sub.start());
+    // Alive: it announces itself (a will retained from earlier runs may come first).
+    const auto alive = [&] {
+        for (const BrokerSubscriber::Message& m : sub.messages())
+            if (json(m.payload).value("service").toBool())
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 50 && !alive(); ++i) {
+        m_broker.publish("tessel/ui/status/get", "{}");
+        sub.waitForCount(sub.count() + 1, 200);
+    }
+    QVERIFY(alive());
+
+    app.kill();
+    QVERIFY(app.waitForFinished(5000));
+    // A late subscriber sees the will, retained.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            BrokerSubscriber late(m_broker, "tessel/ui/status");
+            if (!late.start() || !late.waitForTopic("tessel/ui/status", 1000))
+                return false;
+            const BrokerSubscriber::Message m = late.messages().first();
+            return m.retained && m.payload == R"({"service": false})";
+        }(),
+        15000);
+    m_broker.publish("tessel/ui/status", "", true); // clear for later tests
+}
+
+void TestGUIManager::ignitionOffSchedulesShutdown()
+{
+    auto gm = makeManager({{"gui/shutdownDelaySec", 1}});
+    QVERIFY(waitConnected(*gm));
+    publish("tessel/zuv/status", kOnline);
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+    gm->settingsLoginRequest("4826");
+    BrokerSubscriber sub(m_broker, "tessel/inspector/#");
+    QVERIFY(sub.start());
+
+    publish("tessel/board/event", R"({"name": "IgnitionChanged", "data": 0})");
+    QTRY_COMPARE(gm->screen(), QString("ScreenSaver"));
+    QVERIFY(!gm->session().sessionActive());
+    QStringList titles;
+    for (Event* e : gm->eventLog().events())
+        titles << e->name();
+    QCOMPARE(titles, (QStringList{"Maintenance login", "Ignition off", "Maintenance logout"}));
+    // An out-of-order request does not wake the screen saver.
+    gm->setOutOfOrderScreen("Disconnected");
+    QCOMPARE(gm->screen(), QString("ScreenSaver"));
+    // After the configured delay (and the inspector's own short delay) the shutdown is asked for.
+    QVERIFY(sub.waitForTopic("tessel/inspector/power/shutdown/request/1", 8000));
+    QCOMPARE(gm->screen(), QString("Busy"));
+    QCOMPARE(gm->message(), QString("Shutting down"));
+}
+
+void TestGUIManager::ignitionOnReturnsToIdle()
+{
+    auto gm = makeManager({{"gui/shutdownDelaySec", 30}});
+    QVERIFY(waitConnected(*gm));
+    publish("tessel/zuv/status", kOnline);
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+    publish("tessel/board/event", R"({"name": "IgnitionChanged", "data": 0})");
+    QTRY_COMPARE(gm->screen(), QString("ScreenSaver"));
+    QVERIFY(gm->inspector().isShutdownScheduled());
+    publish("tessel/board/event", R"({"name": "IgnitionChanged", "data": 1})");
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+    QVERIFY(!gm->inspector().isShutdownScheduled());
+    QStringList titles;
+    for (Event* e : gm->eventLog().events())
+        titles << e->name();
+    QCOMPARE(titles, (QStringList{"Ignition off", "Ignition on"}));
+}
+
+void TestGUIManager::boardShutdownDelayHeldAtSettingPlus60()
+{
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    BrokerSubscriber sub(m_broker, "tessel/board/config/set");
+    QVERIFY(sub.start());
+    publish("tessel/board/config", R"({"device": {"delayShutdownFor": 30}})");
+    QVERIFY(sub.waitForTopic("tessel/board/config/set"));
+    QCOMPARE(json(sub.messages().last().payload),
+             (QJsonObject{{"device", QJsonObject{{"delayShutdownFor", 120}}}}));
+
+    // Once the board reports the target, nothing more is asked.
+    sub.clear();
+    publish("tessel/board/config", R"({"device": {"delayShutdownFor": 120}})");
+    QTRY_COMPARE(gm->board().delayShutdownFor(), 120);
+    QTest::qWait(200);
+    QCOMPARE(sub.count(), 0);
+
+    // A new setting moves the board along.
+    gm->setShutdownDelaySec(90);
+    QVERIFY(sub.waitForTopic("tessel/board/config/set"));
+    QCOMPARE(json(sub.messages().last().payload)["device"].toObject()["delayShutdownFor"].toInt(), 150);
+}
+
+void TestGUIManager::displaySwitchOff()
+{
+    auto gm = makeManager({{"gui/displayOffMin", 2}});
+    QVERIFY(waitConnected(*gm));
+    BrokerSubscriber power(m_broker, "tessel/board/power/set");
+    QVERIFY(power.start());
+    publish("tessel/zuv/status", statusMessage("out-of-service"));
+    QTRY_COMPARE(gm->screen(), QString("OutOfService"));
+    QVERIFY(gm->displayOffTimer().isActive());
+    QCOMPARE(gm->displayOffTimer().interval(), 2 * 60000);
+
+    gm->displayOffTimer().start(1); // let the minutes pass
+    QVERIFY(power.waitForTopic("tessel/board/power/set"));
+    QCOMPARE(json(power.messages().last().payload), (QJsonObject{{"display", false}}));
+    publish("tessel/board/power", R"({"display": false})");
+    QTRY_VERIFY(!gm->board().peripheralPower("display"));
+
+    // Leaving for the scan screens stops the timer and lights the display again.
+    power.clear();
+    publish("tessel/zuv/status", kOnline);
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+    QVERIFY(!gm->displayOffTimer().isActive());
+    QVERIFY(power.waitForTopic("tessel/board/power/set"));
+    QCOMPARE(json(power.messages().last().payload), (QJsonObject{{"display", true}}));
+
+    // With 0 minutes the rule is off entirely.
+    m_config->set("gui/displayOffMin", 0);
+    power.clear();
+    publish("tessel/zuv/status", statusMessage("out-of-service"));
+    QTRY_COMPARE(gm->screen(), QString("OutOfService"));
+    QVERIFY(!gm->displayOffTimer().isActive());
+    QTest::qWait(200);
+    QCOMPARE(power.count(), 0);
+}
+
+void TestGUIManager::deviceIdFile()
+{
+    QFile::remove(m_dir->filePath("serialnumber"));
+    auto gm = makeManager();
+    QCOMPARE(gm->deviceId(), QString());
+    gm->setIdleScreen();
+    QCOMPARE(gm->screen(), QString("InitPage"));
+
+    gm->saveDeviceIdRequest("KST-7");
+    QCOMPARE(gm->deviceId(), QString("KST-7"));
+    QVERIFY(gm->screen() != "InitPage");
+    QFile saved(m_dir->filePath("serialnumber"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("KST-7"));
+    QCOMPARE(QDir(m_dir->path()).entryList({"serialnumber*"}, QDir::Files), QStringList{"serialnumber"});
+
+    // Pointing the setting at another file re-reads the id.
+    QFile other(m_dir->filePath("other"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("\n\nKST-8\n");
+    other.close();
+    QSignalSpy changed(gm.get(), &GUIManager::deviceIdChanged);
+    m_config->set("gui/deviceId", other.fileName());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(gm->deviceId(), QString("KST-8"));
+
+    // A file of empty lines leaves the id as it is.
+    QFile blank(m_dir->filePath("blank"));
+    QVERIFY(blank.open(QIODevice::WriteOnly));
+    blank.write("\n  \n");
+    blank.close();
+    m_config->set("gui/deviceId", blank.fileName());
+    QCOMPARE(gm->deviceId(), QString("KST-8"));
+}
+
+void TestGUIManager::deviceIdSaveFailure()
+{
+    QFile blocker(m_dir->filePath("notadir"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto gm = makeManager({{"gui/deviceId", m_dir->filePath("notadir/serialnumber")}});
+    QSignalSpy error(gm.get(), &GUIManager::errorOccured);
+    LogCapture log;
+    gm->saveDeviceIdRequest("KST-9");
+    QCOMPARE(error.count(), 1);
+    QVERIFY(!error.at(0).at(0).toString().isEmpty());
+    QCOMPARE(log.startingWith("[GUIManager] ERROR: Could not save device S/N to file : ").size(), 1);
+    QCOMPARE(gm->deviceId(), QString("KST-9"));
+}
+
+void TestGUIManager::languageSwitching()
+{
+    auto gm = makeManager();
+    QSignalSpy changed(gm.get(), &GUIManager::languageChanged);
+    gm->setLanguage("el_GR");
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(QCoreApplication::translate("GUIManager", "Initializing"), QString("Αρχικοποίηση"));
+    QCOMPARE(m_config->get("gui/locale").toString(), QString("el_GR"));
+
+    const QDateTime written = QFileInfo(m_config->filename()).lastModified();
+    QTest::qWait(20);
+    gm->setLanguage("el_GR");
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(QFileInfo(m_config->filename()).lastModified(), written);
+
+    gm->setLanguage("en_GB");
+    QCOMPARE(QCoreApplication::translate("GUIManager", "Initializing"), QString("Initializing"));
+    QCOMPARE(changed.count(), 2);
+}
+
+void TestGUIManager::configurationBarcodes()
+{
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    publish("tessel/network/ethernet/state", R"({"interface": "eth0", "state": "connected"})");
+    QTRY_COMPARE(gm->network().ethernet()->interface(), QString("eth0"));
+    BrokerSubscriber sub(m_broker, QStringList{"tessel/zuv/config/set", "tessel/network/ethernet/config/set",
+                                               "tessel/board/led/#", "tessel/inspector/audio/play"});
+    QVERIFY(sub.start());
+    QSignalSpy applied(gm.get(), &GUIManager::barcodeConfigurationApplied);
+    const QByteArray barcode = R"({"validator": {"obc": "mqtt://obu:pw@10.0.0.5:1884"},
+        "network": {"eth0": {"method": "manual", "address": "10.0.0.9", "netmask": "255.255.255.0",
+        "gateway": "10.0.0.1", "dns0": "1.1.1.1", "dns1": ""}}})";
+
+    // Outside a session the barcode is ignored.
+    publish("tessel/zuv/barcode/maintenance/scanned", barcode);
+    QTest::qWait(300);
+    QCOMPARE(applied.count(), 0);
+    QCOMPARE(sub.count(), 0);
+
+    gm->settingsLoginRequest("4826");
+    publish("tessel/zuv/barcode/maintenance/scanned", barcode);
+    QTRY_COMPARE(applied.count(), 1);
+    QCOMPARE(applied.at(0).at(0).toStringList(),
+             (QStringList{"OBC : mqtt://obu:pw@10.0.0.5:1884", "Method : manual", "Address : 10.0.0.9",
+                          "Netmask : 255.255.255.0", "Gateway : 10.0.0.1", "DNS #0 : 1.1.1.1", "DNS #1 : "}));
+    QVERIFY(sub.waitForTopic("tessel/zuv/config/set"));
+    QCOMPARE(
+        json(sub.messages("tessel/zuv/config/set").last().payload)["zuv"].toObject()["obu_host"].toString(),
+        QString("10.0.0.5"));
+    QVERIFY(sub.waitForTopic("tessel/network/ethernet/config/set"));
+    const QJsonObject eth = json(sub.messages("tessel/network/ethernet/config/set").last().payload);
+    QCOMPARE(eth["method"].toString(), QString("manual"));
+    QCOMPARE(eth["address"].toString(), QString("10.0.0.9"));
+    QVERIFY(sub.waitForTopic("tessel/board/led/play/request/1"));
+    QVERIFY(sub.waitForTopic("tessel/inspector/audio/play"));
+
+    // Only an invalid URL: no sound, no LEDs, no confirmation.
+    sub.clear();
+    publish("tessel/zuv/barcode/maintenance/scanned", R"({"validator": {"obc": "http://[bad"}})");
+    QTest::qWait(300);
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(sub.count(), 0);
+}
+
+void TestGUIManager::loadsWindowAndRecordsStart()
+{
+    auto gm = makeManager({{"gui/locale", "el_GR"}});
+    gm->load();
+    QVERIFY(!gm->engine().rootObjects().isEmpty());
+    QCOMPARE(gm->parent(), gm->engine().rootObjects().first());
+    QCOMPARE(gm->language(), QString("el_GR"));
+    QCOMPARE(gm->message(), QString("Connecting"));
+    QCOMPARE(gm->tr("Initializing"), QString("Αρχικοποίηση"));
+    QCOMPARE(gm->eventLog().events().last()->name(), QString("Application started"));
+    // Destruction with the window as parent must not delete the manager twice.
+    gm.reset();
+}
+
+QTEST_MAIN(TestGUIManager)
+#include "tst_guimanager.moc"
