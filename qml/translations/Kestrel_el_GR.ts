@@ -24,4 +24,154 @@
         <translation>Έξοδος</translation>
     </message>
 </context>
+<context>
+    <name>Transaction</name>
+    <message>
+        <source>The ticket is invalid</source>
+        <translation>Το εισιτήριο δεν είναι έγκυρο</translation>
+    </message>
+    <message>
+        <source>The ticket has expired</source>
+        <translation>Το εισιτήριο έχει λήξει</translation>
+    </message>
+    <message>
+        <source>The ticket is not allowed in this route</source>
+        <translation>Το εισιτήριο δεν ισχύει σε αυτή τη διαδρομή</translation>
+    </message>
+    <message>
+        <source>The ticket has already been validated</source>
+        <translation>Το εισιτήριο έχει ήδη επικυρωθεί</translation>
+    </message>
+    <message>
+        <source>The ticket is not yet active</source>
+        <translation>Το εισιτήριο δεν έχει ενεργοποιηθεί ακόμη</translation>
+    </message>
+    <message>
+        <source>Please try again</source>
+        <translation>Παρακαλώ δοκιμάστε ξανά</translation>
+    </message>
+    <message>
+        <source>The ticket does not belong to this operator</source>
+        <translation>Το εισιτήριο δεν ανήκει σε αυτόν τον φορέα</translation>
+    </message>
+    <message>
+        <source>The ticket has an invalid passenger profile</source>
+        <translation>Το εισιτήριο έχει μη έγκυρο προφίλ επιβάτη</translation>
+    </message>
+    <message>
+        <source>The ticket is not allowed in this axis</source>
+        <translation>Το εισιτήριο δεν ισχύει σε αυτόν τον άξονα</translation>
+    </message>
+    <message>
+        <source>The ticket is not allowed in this zone</source>
+        <translation>Το εισιτήριο δεν ισχύει σε αυτή τη ζώνη</translation>
+    </message>
+    <message>
+        <source>The ticket has invalid timestamp</source>
+        <translation>Το εισιτήριο έχει μη έγκυρη χρονοσήμανση</translation>
+    </message>
+    <message>
+        <source>The card is invalid</source>
+        <translation>Η κάρτα δεν είναι έγκυρη</translation>
+    </message>
+    <message>
+        <source>The card has expired</source>
+        <translation>Η κάρτα έχει λήξει</translation>
+    </message>
+    <message>
+        <source>The card is not allowed in this route</source>
+        <translation>Η κάρτα δεν ισχύει σε αυτή τη διαδρομή</translation>
+    </message>
+    <message>
+        <source>The card has already been validated</source>
+        <translation>Η κάρτα έχει ήδη επικυρωθεί</translation>
+    </message>
+    <message>
+        <source>The card does not have enough trips</source>
+        <translation>Η κάρτα δεν έχει αρκετές διαδρομές</translation>
+    </message>
+    <message>
+        <source>The card does not have sufficient balance</source>
+        <translation>Η κάρτα δεν έχει επαρκές υπόλοιπο</translation>
+    </message>
+    <message>
+        <source>This card can no longer be used</source>
+        <translation>Αυτή η κάρτα δεν μπορεί πλέον να χρησιμοποιηθεί</translation>
+    </message>
+    <message>
+        <source>The card is not active</source>
+        <translation>Η κάρτα δεν είναι ενεργή</translation>
+    </message>
+    <message>
+        <source>The card does not belong to this operator</source>
+        <translation>Η κάρτα δεν ανήκει σε αυτόν τον φορέα</translation>
+    </message>
+    <message>
+        <source>Insufficient balance</source>
+        <translation>Ανεπαρκές υπόλοιπο</translation>
+    </message>
+    <message>
+        <source>Temporarily not available</source>
+        <translation>Προσωρινά μη διαθέσιμο</translation>
+    </message>
+    <message>
+        <source>The card is blocked</source>
+        <translation>Η κάρτα είναι δεσμευμένη</translation>
+    </message>
+    <message>
+        <source>The product is blocked</source>
+        <translation>Το προϊόν είναι δεσμευμένο</translation>
+    </message>
+    <message>
+        <source>The product is not yet active</source>
+        <translation>Το προϊόν δεν έχει ενεργοποιηθεί ακόμη</translation>
+    </message>
+    <message>
+        <source>Internal Error</source>
+        <translation>Εσωτερικό σφάλμα</translation>
+    </message>
+    <message>
+        <source>Unknown Error</source>
+        <translation>Άγνωστο σφάλμα</translation>
+    </message>
+</context>
+<context>
+    <name>manager::Board</name>
+    <message>
+        <source>Display</source>
+        <translation>Οθόνη</translation>
+    </message>
+    <message>
+        <source>FTDI</source>
+        <translation>FTDI</translation>
+    </message>
+    <message>
+        <source>mPCIe #1</source>
+        <translation>mPCIe #1</translation>
+    </message>
+    <message>
+        <source>mPCIe #2</source>
+        <translation>mPCIe #2</translation>
+    </message>
+    <message>
+        <source>QR Reader</source>
+        <translation>Αναγνώστης QR</translation>
+    </message>
+    <message>
+        <source>RFID Reader</source>
+        <translation>Αναγνώστης RFID</translation>
+    </message>
+    <message>
+        <source>Touch</source>
+        <translation>Οθόνη αφής</translation>
+    </message>
+    <message>
+        <source>USB Host</source>
+        <translation>USB Host</translation>
+    </message>
+    <message>
+        <source>USB Hub</source>
+        <translation>USB Hub</translation>
+    </message>
+</context>
 </TS>
