@@ -1,5 +1,7 @@
 #include "PassengerFactory.h"
 
+#include "Model/Transaction.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 
@@ -8,19 +10,6 @@
 namespace sim {
 
 namespace {
-
-// Type codes of the validator's transactions.
-enum Type {
-    Barcode = 0,
-    CardEPurse = 2,
-    CardStoredJourneys = 5,
-    CardPeriodPass = 8,
-    CardEMV = 10,
-    CardTransfer = 12,
-    CardTransferEPurse = 14,
-    CardCappingEPurse = 15,
-    CardCappingStoredJourneys = 16,
-};
 
 // Reader card type codes.
 const int kDesfire = 256;
@@ -83,7 +72,7 @@ PassengerFactory::Passenger PassengerFactory::card(int type, const QString& prod
     Passenger passenger;
     passenger.medium = Passenger::Medium::Card;
     passenger.cardUid = randomCardUid();
-    passenger.cardType = type == CardEMV ? kEmv : kDesfire;
+    passenger.cardType = type == Transaction::CardEMV ? kEmv : kDesfire;
     QJsonObject data = cardData;
     data.insert("uid", passenger.cardUid);
     passenger.transaction = {{"result", true},
@@ -104,7 +93,7 @@ PassengerFactory::Passenger PassengerFactory::ticket(const QString& product, con
                                 .arg(id, barcodeData.value("fromStopGroupName").toString(),
                                      barcodeData.value("toStopGroupName").toString());
     passenger.transaction = {{"result", true},
-                             {"type", Barcode},
+                             {"type", Transaction::Barcode},
                              {"ticketId", id},
                              {"fareProductName", product},
                              {"passengerTypeName", passengerType()},
@@ -119,9 +108,9 @@ std::optional<PassengerFactory::Passenger> PassengerFactory::valid(const QString
     if (kind == "journeys" || kind == "capping-journeys" || kind == "transfer") {
         const bool transfer = kind == "transfer";
         const int left = between(0, 9);
-        const int type = transfer
-                             ? CardTransfer
-                             : (kind == "capping-journeys" ? CardCappingStoredJourneys : CardStoredJourneys);
+        const int type = transfer ? Transaction::CardTransfer
+                                  : (kind == "capping-journeys" ? Transaction::CardCappingStoredJourneys
+                                                                : Transaction::CardStoredJourneys);
         const QJsonObject journeys{
             {"activationTimestamp", utcText(now.addSecs(transfer ? -between(5, 60) * 60 : 0))},
             {"before", transfer ? left : left + 1},
@@ -143,8 +132,8 @@ std::optional<PassengerFactory::Passenger> PassengerFactory::valid(const QString
             pass.insert("remainingDays", minutes / 1440);
             left = QString("%1 minute(s) left").arg(minutes);
         }
-        passenger =
-            card(CardPeriodPass, between(0, 2) == 0 ? "Weekly Pass" : "Monthly Pass", {{"periodPass", pass}});
+        passenger = card(Transaction::CardPeriodPass, between(0, 2) == 0 ? "Weekly Pass" : "Monthly Pass",
+                         {{"periodPass", pass}});
         passenger.summary = left;
     } else if (kind == "purse" || kind == "capping-purse" || kind == "transfer-purse") {
         const bool transfer = kind == "transfer-purse";
@@ -154,7 +143,8 @@ std::optional<PassengerFactory::Passenger> PassengerFactory::valid(const QString
         if (transfer)
             data.insert("ePurse", QJsonObject{{"transferRemainingMin", between(10, 85)}});
         const int type =
-            transfer ? CardTransferEPurse : (kind == "capping-purse" ? CardCappingEPurse : CardEPurse);
+            transfer ? Transaction::CardTransferEPurse
+                     : (kind == "capping-purse" ? Transaction::CardCappingEPurse : Transaction::CardEPurse);
         passenger = card(type, "E-Purse", data);
         passenger.summary =
             QString("balance %1.%2").arg((before - fare) / 100).arg((before - fare) % 100, 2, 10, QChar('0'));
@@ -166,7 +156,7 @@ std::optional<PassengerFactory::Passenger> PassengerFactory::valid(const QString
                                                  {"transferRemainingMin", between(30, 90)}});
         passenger.summary = kStops.at(from) + " - " + kStops.at(to);
     } else if (kind == "emv") {
-        passenger = card(CardEMV, "Pay as you go", {});
+        passenger = card(Transaction::CardEMV, "Pay as you go", {});
         passenger.summary = "bank card";
     } else {
         return std::nullopt;
@@ -208,19 +198,20 @@ PassengerFactory::Passenger PassengerFactory::invalid(int reason, bool barcodeAl
     } else if (reason == 101 || reason == 201 || reason == 208) {
         // An expired or inactive card: a period pass at its end.
         passenger =
-            card(CardPeriodPass, "Monthly Pass",
+            card(Transaction::CardPeriodPass, "Monthly Pass",
                  {{"periodPass",
                    QJsonObject{{"activationTimestamp", utcText(QDateTime::currentDateTimeUtc().addDays(-31))},
                                {"remainingDays", 0},
                                {"remainingMinutes", 0}}}});
     } else if (reason == 205 || reason == 210) {
         const int balance = between(0, 110);
-        passenger = card(CardEPurse, "E-Purse", {{"balanceBefore", balance}, {"balanceAfter", balance}});
+        passenger =
+            card(Transaction::CardEPurse, "E-Purse", {{"balanceBefore", balance}, {"balanceAfter", balance}});
     } else {
         // Already validated, not enough trips and most card faults: a stored-journeys card.
         const int left = reason == 204 ? 0 : between(1, 9);
         passenger =
-            card(CardStoredJourneys, "10 Trips",
+            card(Transaction::CardStoredJourneys, "10 Trips",
                  {{"storedJourneys",
                    QJsonObject{{"activationTimestamp",
                                 utcText(QDateTime::currentDateTimeUtc().addSecs(-between(1, 20) * 60))},
