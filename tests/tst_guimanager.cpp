@@ -79,6 +79,7 @@ private slots:
     void deviceIdFile();
     void deviceIdSaveFailure();
     void languageSwitching();
+    void rebootShutdownAndExit();
     void configurationBarcodes();
     void loadsWindowAndRecordsStart();
 
@@ -681,6 +682,34 @@ void TestGUIManager::languageSwitching()
     gm->setLanguage("en_GB");
     QCOMPARE(QCoreApplication::translate("GUIManager", "Initializing"), QString("Initializing"));
     QCOMPARE(changed.count(), 2);
+}
+
+void TestGUIManager::rebootShutdownAndExit()
+{
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    BrokerSubscriber sub(m_broker, "tessel/inspector/power/#");
+    QVERIFY(sub.start());
+
+    gm->rebootRequest();
+    QCOMPARE(gm->screen(), QString("Busy"));
+    QCOMPARE(gm->message(), QString("Rebooting"));
+    QCOMPARE(gm->screenTimer().interval(), 30000);
+    QVERIFY(sub.waitForTopic("tessel/inspector/power/reboot/request/1", 5000));
+
+    gm->shutdownRequest();
+    QCOMPARE(gm->message(), QString("Shutting down"));
+    QVERIFY(sub.waitForTopic("tessel/inspector/power/shutdown/request/1", 5000));
+
+    // The technician's restart leaves the event loop with status 0 after two seconds.
+    gm->exitRequest();
+    QCOMPARE(gm->message(), QString("Exiting"));
+    QEventLoop loop;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer::singleShot(10000, &loop, [&] { loop.exit(99); });
+    QCOMPARE(loop.exec(), 0);
+    QVERIFY(elapsed.elapsed() >= 1900);
 }
 
 void TestGUIManager::configurationBarcodes()
