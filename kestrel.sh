@@ -2,6 +2,7 @@
 # Kestrel's one entry point for people and CI.
 #   ./kestrel.sh run    set up, build, start a local broker, the device simulator and the UI
 #   ./kestrel.sh test   set up, build and run every test
+#   ./kestrel.sh bench  set up, build and run the benchmarks
 #   ./kestrel.sh build  set up and build only
 set -euo pipefail
 
@@ -23,33 +24,51 @@ free_port() {
 
 run() {
   build --target kestrel kestrel-sim
-  local port rundir pids=()
+  local port rundir
+  PIDS=()
   port="$(free_port)"
   rundir="$BUILD/run"
   mkdir -p "$rundir"
   printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$port" >"$rundir/mosquitto.conf"
   /usr/sbin/mosquitto -c "$rundir/mosquitto.conf" >"$rundir/mosquitto.log" 2>&1 &
-  pids+=($!)
-  trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT INT TERM
+  PIDS+=($!)
+  # xvfb-run leaves its children behind when killed alone.
+  trap 'for p in "${PIDS[@]}"; do pkill -TERM -P "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done' EXIT INT TERM
   sleep 0.3
   echo "Broker on 127.0.0.1:$port (log: $rundir/mosquitto.log)"
-  if [ -x "$BUILD/tools/kestrel-sim" ]; then
-    "$BUILD/tools/kestrel-sim" -H 127.0.0.1 -P "$port" &
-    pids+=($!)
-  fi
   # The device's serial-number file lives in /etc on a validator; the demo keeps its own.
   if [ ! -f "$rundir/gui.conf" ]; then
     printf '[gui]\ndeviceId=%s\n' "$rundir/serialnumber" >"$rundir/gui.conf"
   fi
   [ -f "$rundir/serialnumber" ] || echo "KST-DEMO-0001" >"$rundir/serialnumber"
   local ui=("$BUILD/kestrel" -f "$rundir/gui.conf" -H 127.0.0.1 -P "$port" -e "$@")
-  cd "$rundir"
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: running the UI under Xvfb"
-    xvfb-run -a -s "-screen 0 480x800x24" "${ui[@]}"
+    ui=(xvfb-run -a -s "-screen 0 480x800x24" "${ui[@]}")
+  fi
+  local sim=("$BUILD/tools/kestrel-sim" -H 127.0.0.1 -P "$port")
+  cd "$rundir"
+  if [ -t 0 ]; then
+    # At a terminal the simulator takes commands (valid, invalid 103, ignition off, quit, ...).
+    "${ui[@]}" >"$rundir/ui.log" 2>&1 &
+    PIDS+=($!)
+    echo "UI running (log: $rundir/ui.log); simulator commands here, 'help' lists them, 'quit' ends the demo"
+    "${sim[@]}"
   else
+    "${sim[@]}" </dev/null >"$rundir/sim.log" 2>&1 &
+    PIDS+=($!)
     "${ui[@]}"
   fi
+}
+
+bench() {
+  build --target bench_mqtt_roundtrip bench_eventmanager bench_ticket_reaction
+  local status=0
+  for b in bench_mqtt_roundtrip bench_eventmanager bench_ticket_reaction; do
+    echo "== $b"
+    xvfb-run -a -s "-screen 0 480x800x24" "$BUILD/bench/$b" || status=1
+  done
+  return $status
 }
 
 test_all() {
@@ -65,5 +84,6 @@ case "$cmd" in
   run) run "$@" ;;
   test) test_all "$@" ;;
   build) build ;;
-  *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
+  bench) bench ;;
+  *) echo "usage: $0 run|test|build|bench" >&2; exit 2 ;;
 esac
