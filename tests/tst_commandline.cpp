@@ -44,6 +44,7 @@ private slots:
     void helpAndVersionTouchNoFile_data();
     void helpAndVersionTouchNoFile();
     void createsDefaultConfig();
+    void overridesReachTheRunningProgram();
 
 private:
     QTemporaryDir m_dir;
@@ -144,6 +145,29 @@ void TestCommandLine::createsDefaultConfig()
     app.waitForFinished(5000);
     QVERIFY(!QFileInfo::exists(dir.filePath("gui.conf")));
     QVERIFY(app.readAllStandardError().contains("[Config] Creating default config file : my.conf"));
+}
+
+void TestCommandLine::overridesReachTheRunningProgram()
+{
+    // The running program prints its effective settings: the options given win over the file.
+    QTemporaryDir dir;
+    QFile file(dir.filePath("gui.conf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[mqtt]\nport=1999\nhost=fromfile\n[log]\nlevel=1\n");
+    file.close();
+    QProcess app;
+    app.setWorkingDirectory(dir.path());
+    app.start(KESTREL_APP, {"-P", "1", "-u", "ui", "-p", "s3cret", "-v", "3", "-e"});
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += app.readAllStandardError()).contains("topics/zuv"), 10000);
+    app.kill();
+    app.waitForFinished(5000);
+    const QString text = QString::fromUtf8(err);
+    for (const QString& line :
+         {"mqtt/port            : 1", "mqtt/host            : fromfile", "mqtt/username        : ui",
+          "mqtt/password        : ********", "log/level            : 3", "log/stderr           : true"})
+        QVERIFY2(text.contains("[Config]  " + line + "\n"), qPrintable(line));
+    QVERIFY(!text.contains("s3cret"));
 }
 
 int main(int argc, char* argv[])
