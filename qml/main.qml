@@ -10,6 +10,13 @@ Window {
     color: "#1c2a38"
     title: "Kestrel"
 
+    // Cursor over the whole window; disabled, so it takes no touches.
+    MouseArea {
+        anchors.fill: parent
+        enabled: false
+        cursorShape: manager.showCursor ? Qt.ArrowCursor : Qt.BlankCursor
+    }
+
     Column {
         anchors.centerIn: parent
         spacing: 24

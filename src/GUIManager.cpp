@@ -10,13 +10,11 @@
 #include "Peripheral/Ethernet.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -249,9 +247,6 @@ void GUIManager::setShowCursor(bool value)
 {
     if (value != showCursor())
         m_config.set("gui/showCursor", value);
-    QGuiApplication::restoreOverrideCursor();
-    if (!value)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
 }
 
 bool GUIManager::showErrorDesc() const
