@@ -478,18 +478,20 @@ void GUIManager::onDisplayOffTimeout()
 
 void GUIManager::onSessionActiveChanged()
 {
-    const QString now = QDateTime::currentDateTime().toString(Qt::TextDate);
+    // One clock reading for the stamp and the text, so the two never disagree.
+    const QDateTime stamp = QDateTime::currentDateTime();
+    const QString now = stamp.toString(Qt::TextDate);
     if (!m_session.sessionActive()) {
         setIdleScreen();
-        m_eventLog.push(new EventLogout("General", "Maintenance logout", QString("Date : %4").arg(now),
-                                        QDateTime::currentDateTime()));
+        m_eventLog.push(
+            new EventLogout("General", "Maintenance logout", QString("Date : %4").arg(now), stamp));
     } else {
         const User user = m_session.user();
         m_eventLog.push(new EventLogin("General", "Maintenance login",
                                        QString("User ID : %1\nFirst name : %2\nLast name : %3\nDate : %4")
                                            .arg(user.id)
                                            .arg(user.name, user.surname, now),
-                                       QDateTime::currentDateTime()));
+                                       stamp));
     }
     publishStatus();
 }
