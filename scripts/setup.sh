@@ -12,6 +12,10 @@ PACKAGES=(
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
   qml-module-qtquick-templates2 qml-module-qtquick-layouts qml-module-qtgraphicaleffects
   qml-module-qttest qml-module-qt-labs-settings
+  # on-screen keyboard (the panel needs the folder-list model without recommends)
+  qtvirtualkeyboard-plugin qml-module-qtquick-virtualkeyboard qml-module-qt-labs-folderlistmodel
+  # art: icon silhouettes and flags, rendered into the resources at build time
+  adwaita-icon-theme iso-flags-svg
   # messaging, QR codes, fonts
   libmosquitto-dev mosquitto mosquitto-clients libqrcodegencpp-dev fonts-dejavu-core
   # headless rendering and QR decoding in tests
