@@ -1,46 +1,120 @@
 import QtQuick 2.15
-import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
+import "controls"
 
-// Minimal window until the screens arrive: shows the screen name and the status message.
-Window {
+ApplicationWindow {
     id: window
-    width: 480
-    height: 800
+
+    // The order of the table is the order of the pages; each is created once, with the window.
+    property var screenList: [
+        { name: "InitPage", source: "qrc:/qml/screens/InitPage.qml" },
+        { name: "Busy", source: "qrc:/qml/screens/Busy.qml" },
+        { name: "ScanCard", source: "qrc:/qml/screens/ScanCard.qml" },
+        { name: "ScanBarcode", source: "qrc:/qml/screens/ScanBarcode.qml" },
+        { name: "ScanScreens", source: "qrc:/qml/screens/ScanScreens.qml" },
+        { name: "Valid", source: "qrc:/qml/screens/Valid.qml" },
+        { name: "Invalid", source: "qrc:/qml/screens/Invalid.qml" },
+        { name: "AlreadyValid", source: "qrc:/qml/screens/AlreadyValid.qml" },
+        { name: "Retry", source: "qrc:/qml/screens/Retry.qml" },
+        { name: "OutOfOrder", source: "qrc:/qml/screens/OutOfOrder.qml" },
+        { name: "OutOfService", source: "qrc:/qml/screens/OutOfService.qml" },
+        { name: "ScreenSaver", source: "qrc:/qml/screens/ScreenSaver.qml" },
+        { name: "Settings", source: "qrc:/qml/screens/settings/Main.qml" },
+        { name: "Login", source: "qrc:/qml/screens/settings/Login.qml" }
+    ]
+    property string currentScreen: "Busy"
+
+    x: 0
+    y: -1 // the device's panel needs the window one pixel above its top edge
+    width: Style.windowWidth
+    height: Style.windowHeight
     visible: true
-    color: "#1c2a38"
-    title: "Kestrel"
+    title: "Validator"
+    flags: Qt.Window
+    locale: Qt.locale(manager.language)
+    font.family: Style.fontFamily
+
+    Connections {
+        target: manager
+        function onScreenChanged() {
+            console.log("[QML] Screen changed : " + manager.screen);
+            window.currentScreen = manager.screen;
+        }
+        function onErrorOccured(error) {
+            console.log("[QML] Error occured : " + error);
+            errorPopup.text = error;
+            errorPopup.open();
+        }
+    }
+
+    Image {
+        anchors.fill: parent
+        source: "qrc:/qml/images/background.png"
+        sourceSize: Qt.size(window.width, window.height)
+        fillMode: Image.Stretch
+    }
+
+    Repeater {
+        model: window.screenList
+        delegate: Loader {
+            id: page
+            objectName: "screen_" + modelData.name
+            anchors.fill: parent
+            active: true
+            asynchronous: false
+            source: modelData.source
+            visible: window.currentScreen === modelData.name
+
+            // The scan prompts switch between themselves without asking the manager.
+            Connections {
+                target: page.item
+                ignoreUnknownSignals: true
+                function onScreenRequested(name) {
+                    window.currentScreen = name;
+                }
+            }
+        }
+    }
+
+    Header {
+        objectName: "header"
+        visible: window.currentScreen !== "Settings" && window.currentScreen !== "ScreenSaver"
+        language: manager.language
+        locale: window.locale
+        onLanguageRequested: manager.language = name
+        onMagicButtonPressed: manager.setMaintenanceScreen()
+    }
+
+    Text {
+        objectName: "versionText"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 10
+        anchors.bottomMargin: 10
+        z: 10
+        text: "v" + Qt.application.version
+        font.family: Style.fontFamily
+        font.pixelSize: 12
+        color: Style.versionText
+    }
+
+    Keyboard {
+        id: keyboard
+        objectName: "keyboard"
+        z: 20
+    }
+
+    CustomPopup {
+        id: errorPopup
+        objectName: "errorPopup"
+    }
 
     // Cursor over the whole window; disabled, so it takes no touches.
     MouseArea {
         anchors.fill: parent
+        z: 100
         enabled: false
         cursorShape: manager.showCursor ? Qt.ArrowCursor : Qt.BlankCursor
-    }
-
-    Column {
-        anchors.centerIn: parent
-        spacing: 24
-
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: manager.screen
-            color: "white"
-            font.pixelSize: 40
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: window.width - 40
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: manager.message + manager.dynTr
-            color: "#c8d2dc"
-            font.pixelSize: 24
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: manager.deviceId
-            color: "#8796a5"
-            font.pixelSize: 18
-        }
     }
 }

@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QLibraryInfo>
 
 #include <cstdlib>
 
@@ -68,4 +70,23 @@ QVariantMap parseCLIArgs()
         overrides.insert("config", parser.value(config));
     }
     return overrides;
+}
+
+QByteArray chooseInputMethod(const QByteArray& current, const QStringList& pluginDirs)
+{
+    if (!current.isEmpty())
+        return current;
+    for (const QString& dir : pluginDirs) {
+        const QDir contexts(dir + "/platforminputcontexts");
+        if (!contexts.entryList({"*freevirtualkeyboard*"}, QDir::Files).isEmpty())
+            return "freevirtualkeyboard";
+    }
+    return "qtvirtualkeyboard";
+}
+
+QStringList inputMethodPluginDirs()
+{
+    QStringList dirs = qEnvironmentVariable("QT_PLUGIN_PATH").split(':', Qt::SkipEmptyParts);
+    dirs << QLibraryInfo::location(QLibraryInfo::PluginsPath);
+    return dirs;
 }

@@ -5,3 +5,9 @@
 // Reads the application's argument list into configuration overrides. Exits the process itself
 // for --help, --version (status 0) and for a bad command line (status 1).
 QVariantMap parseCLIArgs();
+
+// The input method for the on-screen keyboard: one already in the environment wins, then the
+// device's own plug-in when one of pluginDirs holds it, else Qt Virtual Keyboard. Runs before
+// the application object exists, so it takes the plug-in folders as arguments.
+QByteArray chooseInputMethod(const QByteArray& current, const QStringList& pluginDirs);
+QStringList inputMethodPluginDirs();

@@ -1,0 +1,39 @@
+import QtQuick 2.15
+import "Rules.js" as Rules
+
+// Language button on the left, clock on the right; the clock hides the technician's entry.
+Item {
+    id: root
+
+    property string language
+    property var locale: Qt.locale()
+
+    signal languageRequested(string name)
+    signal magicButtonPressed
+
+    width: parent ? parent.width : Style.windowWidth
+    height: Style.headerHeight
+
+    RoundButton {
+        objectName: "languageButton"
+        anchors.left: parent.left
+        anchors.leftMargin: 30
+        anchors.verticalCenter: parent.verticalCenter
+        radius: 35
+        icon: Rules.flagFor(root.language)
+        iconSize: 100
+        pngImage: true
+        onClicked: root.languageRequested(Rules.nextLanguage(root.language))
+    }
+
+    Clock {
+        objectName: "clock"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        dateFormat: "dd-MMM-yyyy"
+        timeFormat: "hh:mm"
+        locale: root.locale
+        onClicked: console.log("[QML] Clock tapped.")
+        onPressAndHold: root.magicButtonPressed()
+    }
+}

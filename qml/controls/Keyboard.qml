@@ -1,0 +1,33 @@
+import QtQuick 2.15
+
+// The on-screen keyboard: rests below the screen and slides up while the input method is visible.
+// The panel comes from whichever keyboard plug-in the device has, so screens never import one.
+Item {
+    id: root
+
+    readonly property bool shown: Qt.inputMethod.visible
+    readonly property bool available: panel.status === Loader.Ready
+
+    width: parent ? parent.width : Style.windowWidth
+    height: Style.keyboardHeight
+    y: root.shown ? parent.height - root.height : parent.height
+    visible: y < (parent ? parent.height : Style.windowHeight)
+
+    Behavior on y {
+        NumberAnimation {
+            duration: Style.keyboardSlideMs
+            easing.type: Easing.InOutQuad
+        }
+    }
+
+    Loader {
+        id: panel
+        anchors.fill: parent
+        // Qt Virtual Keyboard where it is installed, the device's own plug-in otherwise.
+        source: "VirtualKeyboardPanel.qml"
+        onStatusChanged: {
+            if (status === Loader.Error && source.toString().indexOf("VirtualKeyboardPanel") >= 0)
+                source = "FreeKeyboardPanel.qml";
+        }
+    }
+}

@@ -1,0 +1,40 @@
+pragma Singleton
+import QtQuick 2.15
+
+// Sizes, colours and fonts shared by more than one file.
+QtObject {
+    readonly property int windowWidth: 480
+    readonly property int windowHeight: 800
+    readonly property int headerHeight: 120
+
+    readonly property string fontFamily: "DejaVu Sans"
+
+    readonly property color accent: "#00ADD7"
+    readonly property color valid: "#41b987"
+    readonly property color warning: "#fcdb03"
+    readonly property color error: "#db4a37"
+    readonly property color pressed: "#36C478"
+    readonly property color scanButton: "#000621"
+    readonly property color iconDark: "#43496a"
+    readonly property color buttonLight: "#f3f3f3"
+    readonly property color text: "white"
+    readonly property color textDim: "#b8c4d0"
+    readonly property color versionText: "#616161" // Material grey 700
+    readonly property color shadow: "#80000000"
+
+    // Result screens: symbol, rows and the detail grid.
+    readonly property int symbolSize: 250
+    readonly property int statusSymbolSize: 300
+    readonly property int rowHeight: 100
+    readonly property int separatorRowHeight: 10
+    readonly property int separatorHeight: 4
+    readonly property int separatorInset: 70
+    readonly property int sideMargin: 35
+    readonly property int gridLabelHeight: 30
+    readonly property int gridValueHeight: 70
+    readonly property int gridLabelPt: 10
+    readonly property int gridValuePt: 14
+
+    readonly property int keyboardHeight: 250
+    readonly property int keyboardSlideMs: 150
+}

@@ -1,0 +1,19 @@
+import QtQuick 2.15
+import "../controls"
+
+ValidResult {
+    icon: "qrc:/qml/images/Icons/warning.svg"
+    iconColor: Style.warning
+    title: qsTr("ALREADY VALIDATED") + manager.dynTr
+    titleSize: 24
+    alreadyValid: true
+    texts: {
+        manager.dynTr; // re-translate on a language change
+        return {
+            remaining: qsTr("Remaining"), trips: qsTr("Trips"), balance: qsTr("Balance"),
+            deducted: qsTr("Deducted"), expires: qsTr("Expires"),
+            day: qsTr("day"), days: qsTr("days"), hour: qsTr("hour"), hours: qsTr("hours"),
+            min: qsTr("min"), mins: qsTr("mins")
+        };
+    }
+}

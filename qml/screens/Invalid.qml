@@ -1,0 +1,33 @@
+import QtQuick 2.15
+import "../controls"
+
+Item {
+    id: root
+
+    Column {
+        anchors.fill: parent
+        anchors.topMargin: Style.headerHeight
+
+        ImageBox {
+            icon: "qrc:/qml/images/Icons/invalid.svg"
+            iconColor: Style.error
+            iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
+        }
+        TextBox {
+            height: Style.rowHeight
+            text: qsTr("INVALID") + manager.dynTr
+            textSize: 32
+            textBold: true
+        }
+        Item { width: 1; height: Style.rowHeight }
+        Separator {}
+        TextBox {
+            objectName: "denyReason"
+            height: Style.rowHeight
+            text: transaction ? (transaction.denyReason || "") : ""
+            textSize: 14
+            leftMargin: Style.sideMargin
+            rightMargin: 25
+        }
+    }
+}

@@ -1,0 +1,25 @@
+import QtQuick 2.15
+import "../controls"
+
+Item {
+    Column {
+        anchors.fill: parent
+        anchors.topMargin: Style.headerHeight
+
+        ImageBox {
+            icon: "qrc:/qml/images/Icons/retry.svg"
+            iconColor: Style.warning
+            iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
+        }
+        TextBox {
+            height: 200
+            text: qsTr("PLEASE TRY AGAIN") + manager.dynTr
+            textSize: 24
+            textBold: true
+            leftMargin: 40
+            rightMargin: 40
+        }
+        Separator {}
+        Item { width: 1; height: Style.rowHeight }
+    }
+}

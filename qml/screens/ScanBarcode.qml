@@ -1,0 +1,10 @@
+import QtQuick 2.15
+
+ScanPage {
+    frames: "qrc:/qml/images/Barcode/"
+    frameCount: 9
+    prompt: qsTr("SCAN YOUR\nTICKET") + manager.dynTr
+    buttonIcon: "qrc:/qml/images/Icons/nfc.svg"
+    buttonText: qsTr("SCAN\nCARD") + manager.dynTr
+    target: "ScanCard"
+}

@@ -1,0 +1,10 @@
+import QtQuick 2.15
+
+ScanPage {
+    frames: "qrc:/qml/images/NFC/"
+    frameCount: 7
+    prompt: qsTr("SCAN\nYOUR CARD") + manager.dynTr
+    buttonIcon: "qrc:/qml/images/Icons/qr-code.svg"
+    buttonText: qsTr("SCAN\nTICKET") + manager.dynTr
+    target: "ScanBarcode"
+}

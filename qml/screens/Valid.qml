@@ -1,0 +1,18 @@
+import QtQuick 2.15
+import "../controls"
+
+ValidResult {
+    icon: "qrc:/qml/images/Icons/valid.svg"
+    iconColor: Style.valid
+    title: qsTr("VALID") + manager.dynTr
+    titleSize: 32
+    texts: {
+        manager.dynTr; // re-translate on a language change
+        return {
+            remaining: qsTr("Remaining"), trips: qsTr("Trips"), balance: qsTr("Balance"),
+            deducted: qsTr("Deducted"), expires: qsTr("Expires"),
+            day: qsTr("day"), days: qsTr("days"), hour: qsTr("hour"), hours: qsTr("hours"),
+            min: qsTr("min"), mins: qsTr("mins")
+        };
+    }
+}
