@@ -2,6 +2,68 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="el_GR" sourcelanguage="en_US">
 <context>
+    <name>AlreadyValid</name>
+    <message>
+        <source>ALREADY VALIDATED</source>
+        <translation>ΕΧΕΙ ΗΔΗ ΕΠΙΚΥΡΩΘΕΙ</translation>
+    </message>
+    <message>
+        <source>Remaining</source>
+        <translation>Απομένουν</translation>
+    </message>
+    <message>
+        <source>Trips</source>
+        <translation>Διαδρομές</translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>Υπόλοιπο</translation>
+    </message>
+    <message>
+        <source>Deducted</source>
+        <translation>Χρέωση</translation>
+    </message>
+    <message>
+        <source>Expires</source>
+        <translation>Λήξη</translation>
+    </message>
+    <message>
+        <source>day</source>
+        <translation>ημέρα</translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation>ημέρες</translation>
+    </message>
+    <message>
+        <source>hour</source>
+        <translation>ώρα</translation>
+    </message>
+    <message>
+        <source>hours</source>
+        <translation>ώρες</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>λεπτό</translation>
+    </message>
+    <message>
+        <source>mins</source>
+        <translation>λεπτά</translation>
+    </message>
+</context>
+<context>
+    <name>CustomPopup</name>
+    <message>
+        <source>Yes</source>
+        <translation>Ναι</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Όχι</translation>
+    </message>
+</context>
+<context>
     <name>GUIManager</name>
     <message>
         <source>Initializing</source>
@@ -22,6 +84,120 @@
     <message>
         <source>Exiting</source>
         <translation>Έξοδος</translation>
+    </message>
+</context>
+<context>
+    <name>InitPage</name>
+    <message>
+        <source>Please confirm the serial number</source>
+        <translation>Επιβεβαιώστε τον σειριακό αριθμό</translation>
+    </message>
+    <message>
+        <source>Enter Serial Number</source>
+        <translation>Εισαγωγή σειριακού αριθμού</translation>
+    </message>
+    <message>
+        <source>Must start with &apos;C&apos; or &apos;K&apos; followed by 8 digits</source>
+        <translation>Πρέπει να αρχίζει με &apos;C&apos; ή &apos;K&apos; και να ακολουθούν 8 ψηφία</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>ΑΠΟΘΗΚΕΥΣΗ</translation>
+    </message>
+</context>
+<context>
+    <name>Invalid</name>
+    <message>
+        <source>INVALID</source>
+        <translation>ΑΚΥΡΟ</translation>
+    </message>
+</context>
+<context>
+    <name>Login</name>
+    <message>
+        <source>Pin</source>
+        <translation>PIN</translation>
+    </message>
+    <message>
+        <source>LOGIN</source>
+        <translation>ΣΥΝΔΕΣΗ</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Settings</source>
+        <translation>Ρυθμίσεις</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Αποσύνδεση</translation>
+    </message>
+</context>
+<context>
+    <name>OutOfOrder</name>
+    <message>
+        <source>OUT OF ORDER</source>
+        <translation>ΕΚΤΟΣ ΛΕΙΤΟΥΡΓΙΑΣ</translation>
+    </message>
+</context>
+<context>
+    <name>OutOfService</name>
+    <message>
+        <source>OUT OF SERVICE</source>
+        <translation>ΕΚΤΟΣ ΥΠΗΡΕΣΙΑΣ</translation>
+    </message>
+</context>
+<context>
+    <name>Retry</name>
+    <message>
+        <source>PLEASE TRY AGAIN</source>
+        <translation>ΠΑΡΑΚΑΛΩ ΔΟΚΙΜΑΣΤΕ ΞΑΝΑ</translation>
+    </message>
+</context>
+<context>
+    <name>ScanBarcode</name>
+    <message>
+        <source>SCAN YOUR
+TICKET</source>
+        <translation>ΣΑΡΩΣΤΕ ΤΟ
+ΕΙΣΙΤΗΡΙΟ</translation>
+    </message>
+    <message>
+        <source>SCAN
+CARD</source>
+        <translation>ΣΑΡΩΣΗ
+ΚΑΡΤΑΣ</translation>
+    </message>
+</context>
+<context>
+    <name>ScanCard</name>
+    <message>
+        <source>SCAN
+YOUR CARD</source>
+        <translation>ΣΑΡΩΣΤΕ
+ΤΗΝ ΚΑΡΤΑ</translation>
+    </message>
+    <message>
+        <source>SCAN
+TICKET</source>
+        <translation>ΣΑΡΩΣΗ
+ΕΙΣΙΤΗΡΙΟΥ</translation>
+    </message>
+</context>
+<context>
+    <name>ScanScreens</name>
+    <message>
+        <source>SCAN
+YOUR CARD</source>
+        <translation>ΣΑΡΩΣΤΕ
+ΤΗΝ ΚΑΡΤΑ</translation>
+    </message>
+    <message>
+        <source>SCAN
+YOUR TICKET</source>
+        <translation>ΣΑΡΩΣΤΕ ΤΟ
+ΕΙΣΙΤΗΡΙΟ</translation>
     </message>
 </context>
 <context>
@@ -133,6 +309,57 @@
     <message>
         <source>Unknown Error</source>
         <translation>Άγνωστο σφάλμα</translation>
+    </message>
+</context>
+<context>
+    <name>Valid</name>
+    <message>
+        <source>VALID</source>
+        <translation>ΕΓΚΥΡΟ</translation>
+    </message>
+    <message>
+        <source>Remaining</source>
+        <translation>Απομένουν</translation>
+    </message>
+    <message>
+        <source>Trips</source>
+        <translation>Διαδρομές</translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>Υπόλοιπο</translation>
+    </message>
+    <message>
+        <source>Deducted</source>
+        <translation>Χρέωση</translation>
+    </message>
+    <message>
+        <source>Expires</source>
+        <translation>Λήξη</translation>
+    </message>
+    <message>
+        <source>day</source>
+        <translation>ημέρα</translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation>ημέρες</translation>
+    </message>
+    <message>
+        <source>hour</source>
+        <translation>ώρα</translation>
+    </message>
+    <message>
+        <source>hours</source>
+        <translation>ώρες</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>λεπτό</translation>
+    </message>
+    <message>
+        <source>mins</source>
+        <translation>λεπτά</translation>
     </message>
 </context>
 <context>
