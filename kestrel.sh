@@ -3,6 +3,7 @@
 #   ./kestrel.sh run    set up, build, start a local broker, the device simulator and the UI
 #   ./kestrel.sh test   set up, build and run every test
 #   ./kestrel.sh bench  set up, build and run the benchmarks
+#   ./kestrel.sh gallery  render every screen into docs/gallery (PNG)
 #   ./kestrel.sh build  set up and build only
 set -euo pipefail
 
@@ -80,6 +81,14 @@ bench() {
   return $status
 }
 
+gallery() {
+  build --target kestrel-gallery
+  local out="$ROOT/docs/gallery"
+  mkdir -p "$out"
+  # The tinted symbols are shader effects: OpenGL through Mesa on an X server.
+  xvfb-run -a -s "-screen 0 480x800x24" "$BUILD/tools/gallery/kestrel-gallery" "$out"
+}
+
 test_all() {
   build
   cd "$BUILD"
@@ -93,6 +102,7 @@ case "$cmd" in
   run) run "$@" ;;
   test) test_all "$@" ;;
   build) build ;;
+  gallery) gallery ;;
   bench) bench ;;
-  *) echo "usage: $0 run|test|build|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|build|bench|gallery" >&2; exit 2 ;;
 esac
