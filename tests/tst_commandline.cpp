@@ -45,6 +45,8 @@ private slots:
     void helpAndVersionTouchNoFile();
     void createsDefaultConfig();
     void overridesReachTheRunningProgram();
+    void inputMethod_data();
+    void inputMethod();
 
 private:
     QTemporaryDir m_dir;
@@ -168,6 +170,41 @@ void TestCommandLine::overridesReachTheRunningProgram()
           "mqtt/password        : ********", "log/level            : 3", "log/stderr           : true"})
         QVERIFY2(text.contains("[Config]  " + line + "\n"), qPrintable(line));
     QVERIFY(!text.contains("s3cret"));
+}
+
+void TestCommandLine::inputMethod_data()
+{
+    QTest::addColumn<QByteArray>("current");
+    QTest::addColumn<QString>("pluginFile"); // placed under the second plug-in folder
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("nothing installed") << QByteArray() << QString() << QByteArray("qtvirtualkeyboard");
+    QTest::newRow("device plug-in") << QByteArray() << "platforminputcontexts/libfreevirtualkeyboardplugin.so"
+                                    << QByteArray("freevirtualkeyboard");
+    QTest::newRow("other input contexts only")
+        << QByteArray() << "platforminputcontexts/libibusplatforminputcontextplugin.so"
+        << QByteArray("qtvirtualkeyboard");
+    QTest::newRow("a folder by the plug-in's name is not a plug-in")
+        << QByteArray() << "platforminputcontexts/freevirtualkeyboard/readme"
+        << QByteArray("qtvirtualkeyboard");
+    QTest::newRow("environment wins over the device plug-in")
+        << QByteArray("compose") << "platforminputcontexts/libfreevirtualkeyboardplugin.so"
+        << QByteArray("compose");
+}
+
+void TestCommandLine::inputMethod()
+{
+    QFETCH(QByteArray, current);
+    QFETCH(QString, pluginFile);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir first;
+    QTemporaryDir second;
+    if (!pluginFile.isEmpty()) {
+        QVERIFY(QDir(second.path()).mkpath(QFileInfo(second.filePath(pluginFile)).path()));
+        QFile file(second.filePath(pluginFile));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QStringList dirs{first.path(), second.path(), second.filePath("missing")};
+    QCOMPARE(chooseInputMethod(current, dirs), expected);
 }
 
 int main(int argc, char* argv[])

@@ -76,7 +76,9 @@ QList<Shot> shots()
     const QByteArray pass = R"({"periodPass": {"remainingMinutes": 25920}})";
     return {
         {"InitPage", "InitPage", {}, {}},
-        {"InitPage-keyboard", "InitPage", {},
+        {"InitPage-keyboard",
+         "InitPage",
+         {},
          [](QQuickWindow* window) {
              if (QQuickItem* field = findItem(window, "serialField")) {
                  field->setProperty("text", "K1234");
@@ -86,14 +88,18 @@ QList<Shot> shots()
              wait(400);
          }},
         {"Busy", "Busy", {}, {}},
-        {"ScanScreens-card", "ScanScreens", {},
+        {"ScanScreens-card",
+         "ScanScreens",
+         {},
          [](QQuickWindow* window) {
              if (QObject* page = screenItem(window, "ScanScreens")) {
                  page->setProperty("mode", 0);
                  page->setProperty("frameIndex", 4);
              }
          }},
-        {"ScanScreens-ticket", "ScanScreens", {},
+        {"ScanScreens-ticket",
+         "ScanScreens",
+         {},
          [](QQuickWindow* window) {
              if (QObject* page = screenItem(window, "ScanScreens")) {
                  page->setProperty("mode", 1);
@@ -102,7 +108,8 @@ QList<Shot> shots()
          }},
         {"ScanCard", "ScanCard", {}, {}},
         {"ScanBarcode", "ScanBarcode", {}, {}},
-        {"Valid-0-barcode", "Valid",
+        {"Valid-0-barcode",
+         "Valid",
          R"({"result": true, "type": 0, "fareProductName": "90-minute ticket", "barcode": {"transferRemainingMin": 87}})",
          {}},
         {"Valid-5-stored-journeys", "Valid", card(5, journeys, "10 journeys"), {}},
@@ -111,16 +118,20 @@ QList<Shot> shots()
         {"Valid-8-period-pass", "Valid", card(8, pass, "Monthly pass, all zones"), {}},
         {"Valid-2-epurse", "Valid", card(2, purse, "E-purse"), {}},
         {"Valid-10-emv", "Valid", card(10, "{}", "Bank card"), {}},
-        {"AlreadyValid-5", "AlreadyValid",
+        {"AlreadyValid-5",
+         "AlreadyValid",
          R"({"result": false, "type": 5, "fareProductName": "10 journeys", "denyReason": {"id": 207},
              "card": {"storedJourneys": {"after": 8, "transferRemainingMin": 64}}})",
          {}},
-        {"AlreadyValid-2", "AlreadyValid",
+        {"AlreadyValid-2",
+         "AlreadyValid",
          R"({"result": false, "type": 2, "fareProductName": "E-purse", "denyReason": {"id": 207},
              "card": {"balanceBefore": 1200, "balanceAfter": 1080}})",
          {}},
-        {"Invalid-longest-reason", "Invalid",
-         R"({"result": false, "type": 2, "denyReason": {"id": 205}})", {}},
+        {"Invalid-longest-reason",
+         "Invalid",
+         R"({"result": false, "type": 2, "denyReason": {"id": 205}})",
+         {}},
         {"Invalid-route", "Invalid", R"({"result": false, "type": 0, "denyReason": {"id": 102}})", {}},
         {"Retry", "Retry", {}, {}},
         {"OutOfOrder", "OutOfOrder", {}, {}},
@@ -184,8 +195,9 @@ int main(int argc, char* argv[])
             if (!shot.transaction.isEmpty())
                 tx = Transaction(QJsonDocument::fromJson(shot.transaction).object()).toMap();
             manager.engine().rootContext()->setContextProperty("transaction", tx);
-            manager.setMessage(shot.screen == "OutOfOrder" ? "E042\nReader not responding"
-                                                           : QCoreApplication::translate("GUIManager", "Initializing"));
+            manager.setMessage(shot.screen == "OutOfOrder"
+                                   ? "E042\nReader not responding"
+                                   : QCoreApplication::translate("GUIManager", "Initializing"));
             manager.setScreen(shot.screen);
             wait(50);
             if (shot.prepare)
