@@ -38,11 +38,11 @@ ApplicationWindow {
     Connections {
         target: manager
         function onScreenChanged() {
-            console.log("[QML] Screen changed : " + manager.screen);
+            console.info("[QML] Screen changed : " + manager.screen);
             window.currentScreen = manager.screen;
         }
         function onErrorOccured(error) {
-            console.log("[QML] Error occured : " + error);
+            console.info("[QML] Error occured : " + error);
             errorPopup.text = error;
             errorPopup.open();
         }

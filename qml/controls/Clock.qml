@@ -70,9 +70,9 @@ Item {
         id: tapWindow
         interval: root.tapWindowMs
         onTriggered: {
-            console.log("[QML][Clock] Press time expired : " + _taps.count + " click(s)");
+            console.info("[QML][Clock] Press time expired : " + _taps.count + " click(s)");
             if (_taps.count > 2) {
-                console.log("[QML][Clock] More than 2 taps detected within 1 sec.");
+                console.info("[QML][Clock] More than 2 taps detected within 1 sec.");
                 root.pressAndHold();
             }
             _taps.count = 0;
@@ -89,7 +89,7 @@ Item {
         }
         onClicked: root.clicked()
         onPressAndHold: {
-            console.log("[QML][Clock] Press and hold detected");
+            console.info("[QML][Clock] Press and hold detected");
             tapWindow.stop();
             // The press that began the hold must not count towards the next taps.
             _taps.count = 0;

@@ -33,7 +33,7 @@ Item {
         dateFormat: "dd-MMM-yyyy"
         timeFormat: "hh:mm"
         locale: root.locale
-        onClicked: console.log("[QML] Clock tapped.")
+        onClicked: console.info("[QML] Clock tapped.")
         onPressAndHold: root.magicButtonPressed()
     }
 }
