@@ -1,6 +1,7 @@
-# Builds one resource bundle from everything under qml/, the compiled translations and the
-# DejaVu Sans font copied from the system at build time. Linked as an object library so that
-# the resources register themselves without Q_INIT_RESOURCE in every consumer.
+# Builds one resource bundle from everything under qml/, the compiled translations, the
+# DejaVu Sans font copied from the system and the art rendered by Art.cmake (both at build
+# time). Linked as an object library so that the resources register themselves without
+# Q_INIT_RESOURCE in every consumer.
 
 set(KESTREL_FONT_SOURCE /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 if(NOT EXISTS ${KESTREL_FONT_SOURCE})
@@ -13,6 +14,7 @@ file(GLOB_RECURSE KESTREL_QML_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DI
   ${CMAKE_SOURCE_DIR}/qml/*.qml ${CMAKE_SOURCE_DIR}/qml/*.js ${CMAKE_SOURCE_DIR}/qml/qmldir
   ${CMAKE_SOURCE_DIR}/qml/*/qmldir ${CMAKE_SOURCE_DIR}/qml/*.png ${CMAKE_SOURCE_DIR}/qml/*.svg
   ${CMAKE_SOURCE_DIR}/qml/*.jpg ${CMAKE_SOURCE_DIR}/qml/*.conf)
+include(${CMAKE_CURRENT_LIST_DIR}/Art.cmake)
 
 file(GLOB KESTREL_TS_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/qml/translations/*.ts)
 set(KESTREL_QM_FILES)
@@ -30,6 +32,9 @@ foreach(_f ${KESTREL_QML_FILES})
   endif()
   string(APPEND _qrc "    <file alias=\"${_alias}\">${CMAKE_SOURCE_DIR}/${_f}</file>\n")
 endforeach()
+foreach(_f ${KESTREL_ART_FILES})
+  string(APPEND _qrc "    <file alias=\"qml/images/${_f}\">${KESTREL_ART_DIR}/${_f}</file>\n")
+endforeach()
 foreach(_qm ${KESTREL_QM_FILES})
   get_filename_component(_name ${_qm} NAME)
   string(APPEND _qrc "    <file alias=\"qml/translations/${_name}\">${_qm}</file>\n")
@@ -42,6 +47,9 @@ set(_rcc_out ${KESTREL_RES_DIR}/qrc_kestrel.cpp)
 set(_deps ${KESTREL_RES_DIR}/DejaVuSans.ttf ${KESTREL_QM_FILES})
 foreach(_f ${KESTREL_QML_FILES})
   list(APPEND _deps ${CMAKE_SOURCE_DIR}/${_f})
+endforeach()
+foreach(_f ${KESTREL_ART_FILES})
+  list(APPEND _deps ${KESTREL_ART_DIR}/${_f})
 endforeach()
 add_custom_command(OUTPUT ${_rcc_out}
   COMMAND Qt5::rcc --name kestrel --output ${_rcc_out} ${KESTREL_RES_DIR}/kestrel.qrc

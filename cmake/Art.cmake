@@ -1,0 +1,137 @@
+# Renders the art into the build tree at build time; Resources.cmake bundles it as
+# qml/images/<file>. Sources: Adwaita symbolic icons and iso-flags-svg from the system.
+# Nothing rendered is committed.
+#
+# In: KESTREL_RES_DIR, KESTREL_FONT_SOURCE, KESTREL_QML_FILES.
+# Out: KESTREL_ART_DIR and KESTREL_ART_FILES (paths relative to KESTREL_ART_DIR).
+
+set(KESTREL_ADWAITA_DIR /usr/share/icons/Adwaita/scalable)
+set(KESTREL_FLAGS_DIR /usr/share/iso-flags-svg/country-squared)
+set(KESTREL_ART_SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools/art)
+set(KESTREL_ART_DIR ${KESTREL_RES_DIR}/images)
+set(KESTREL_ART_FILES)
+
+# Links only Qt Gui and Svg: it runs during the build, before anything of the app exists.
+add_executable(kestrel-art ${KESTREL_ART_SOURCE_DIR}/render.cpp)
+target_link_libraries(kestrel-art PRIVATE Qt5::Gui Qt5::Svg)
+
+# Offscreen so that the build needs no display; no leak report from a sanitized build.
+set(_art_run ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+  $<TARGET_FILE:kestrel-art>)
+get_filename_component(_font_dir ${KESTREL_FONT_SOURCE} DIRECTORY)
+set(_art_fonts --font ${KESTREL_FONT_SOURCE})
+if(EXISTS ${_font_dir}/DejaVuSans-Bold.ttf)
+  list(APPEND _art_fonts --font ${_font_dir}/DejaVuSans-Bold.ttf)
+endif()
+
+foreach(_dir Icons Flags NFC Barcode)
+  file(MAKE_DIRECTORY ${KESTREL_ART_DIR}/${_dir})
+endforeach()
+
+function(_kestrel_require path)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "Art source missing: ${path}; run scripts/setup.sh")
+  endif()
+endfunction()
+
+# One command per file keeps rebuilds incremental and parallel builds safe.
+function(_kestrel_art name source)
+  _kestrel_require(${source})
+  add_custom_command(OUTPUT ${KESTREL_ART_DIR}/${name}
+    COMMAND ${_art_run} ${ARGN}
+    DEPENDS kestrel-art ${source}
+    COMMENT "Art: ${name}"
+    VERBATIM)
+  set(KESTREL_ART_FILES ${KESTREL_ART_FILES} ${name} PARENT_SCOPE)
+endfunction()
+
+# Adwaita symbolic icons, copied as SVG (the UI tints them); the renderer refuses one that
+# draws nothing. Name in the bundle, then the theme file.
+set(_icons
+  valid          emblems/emblem-ok-symbolic
+  invalid        actions/process-stop-symbolic
+  warning        status/dialog-warning-symbolic
+  retry          actions/view-refresh-symbolic
+  lock           status/changes-prevent-symbolic
+  search         actions/edit-find-symbolic
+  clock          legacy/preferences-system-time-symbolic
+  trash          places/user-trash-symbolic
+  arrow-right    actions/go-next-symbolic
+  chevron-left   actions/go-previous-symbolic
+  arrow-left     actions/go-previous-symbolic
+  arrow-up       actions/go-up-symbolic
+  arrow-down     actions/go-down-symbolic
+  menu           actions/open-menu-symbolic
+  audio          status/audio-volume-high-symbolic
+  brightness-2   status/display-brightness-symbolic
+  diagnostic     categories/preferences-system-symbolic
+  log            legacy/accessories-text-editor-symbolic
+  network        devices/network-wired-symbolic
+  region         legacy/preferences-desktop-locale-symbolic
+  update         status/software-update-available-symbolic
+  ticket         devices/auth-smartcard-symbolic
+  settings       emblems/emblem-system-symbolic
+  info           actions/help-about-symbolic
+  logout         actions/system-log-out-symbolic
+  restart        emblems/emblem-synchronizing-symbolic
+  reboot         actions/system-reboot-symbolic
+  shutdown       actions/system-shutdown-symbolic
+  keyboard       devices/input-keyboard-symbolic
+  backspace      actions/edit-clear-symbolic
+  qr-scan        devices/scanner-symbolic)
+while(_icons)
+  list(POP_FRONT _icons _name _file)
+  set(_src ${KESTREL_ADWAITA_DIR}/${_file}.svg)
+  _kestrel_art(Icons/${_name}.svg ${_src} icon ${_src} ${KESTREL_ART_DIR}/Icons/${_name}.svg)
+endwhile()
+set(_menu ${KESTREL_ADWAITA_DIR}/actions/open-menu-symbolic.svg)
+_kestrel_art(Icons/menu.png ${_menu} svg ${_menu} ${KESTREL_ART_DIR}/Icons/menu.png 64 64 --tint white)
+
+# Square flags: the UI rounds them in a button.
+foreach(_pair uk:gb gr:gr us:us)
+  string(REPLACE ":" ";" _pair ${_pair})
+  list(GET _pair 0 _name)
+  list(GET _pair 1 _code)
+  set(_src ${KESTREL_FLAGS_DIR}/${_code}.svg)
+  _kestrel_art(Flags/${_name}.png ${_src} svg ${_src} ${KESTREL_ART_DIR}/Flags/${_name}.png 200 200)
+endforeach()
+
+# A committed file under qml/images would shadow the rendered one in the bundle without a word.
+foreach(_f ${KESTREL_ART_FILES})
+  if("qml/images/${_f}" IN_LIST KESTREL_QML_FILES)
+    message(FATAL_ERROR "qml/images/${_f} is rendered from tools/art; remove the committed copy")
+  endif()
+endforeach()
+
+# Review aid, not built by default: every piece on the window's navy, icons tinted white and
+# flags in circles, as build/art-sheet.png.
+set(_sheet_items row:120)
+set(_sheet_deps)
+foreach(_f ${KESTREL_ART_FILES})
+  list(APPEND _sheet_deps ${KESTREL_ART_DIR}/${_f})
+endforeach()
+foreach(_f ${KESTREL_ART_FILES})
+  if(_f MATCHES "^NFC/0")
+    list(APPEND _sheet_items row:300)
+  elseif(_f MATCHES "^Barcode/0")
+    list(APPEND _sheet_items row:300)
+  elseif(_f STREQUAL "background.png")
+    list(APPEND _sheet_items row:400)
+  elseif(_f MATCHES "^Flags/uk")
+    list(APPEND _sheet_items row:140)
+  endif()
+  if(_f MATCHES "\\.svg$")
+    list(APPEND _sheet_items tint:${KESTREL_ART_DIR}/${_f})
+  elseif(_f MATCHES "^Flags/")
+    list(APPEND _sheet_items circle:${KESTREL_ART_DIR}/${_f})
+  else()
+    list(APPEND _sheet_items ${KESTREL_ART_DIR}/${_f})
+  endif()
+endforeach()
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/art-sheet.png
+  COMMAND ${_art_run} ${_art_fonts} sheet ${CMAKE_BINARY_DIR}/art-sheet.png ${_sheet_items}
+  DEPENDS kestrel-art ${_sheet_deps}
+  VERBATIM)
+add_custom_target(art-sheet DEPENDS ${CMAKE_BINARY_DIR}/art-sheet.png)
+# The resources build every piece first, so the two targets never render the same file at once.
+add_dependencies(art-sheet kestrel_resources)
