@@ -1,6 +1,6 @@
 # Renders the art into the build tree at build time; Resources.cmake bundles it as
-# qml/images/<file>. Sources: Adwaita symbolic icons and iso-flags-svg from the system.
-# Nothing rendered is committed.
+# qml/images/<file>. Sources: Adwaita symbolic icons and iso-flags-svg from the system, and our
+# own SVGs in tools/art. Nothing rendered is committed.
 #
 # In: KESTREL_RES_DIR, KESTREL_FONT_SOURCE, KESTREL_QML_FILES.
 # Out: KESTREL_ART_DIR and KESTREL_ART_FILES (paths relative to KESTREL_ART_DIR).
@@ -87,6 +87,12 @@ endwhile()
 set(_menu ${KESTREL_ADWAITA_DIR}/actions/open-menu-symbolic.svg)
 _kestrel_art(Icons/menu.png ${_menu} svg ${_menu} ${KESTREL_ART_DIR}/Icons/menu.png 64 64 --tint white)
 
+# Our own symbolic icons, copied the same way.
+foreach(_name qr-code nfc)
+  set(_src ${KESTREL_ART_SOURCE_DIR}/icons/${_name}.svg)
+  _kestrel_art(Icons/${_name}.svg ${_src} icon ${_src} ${KESTREL_ART_DIR}/Icons/${_name}.svg)
+endforeach()
+
 # Square flags: the UI rounds them in a button.
 foreach(_pair uk:gb gr:gr us:us)
   string(REPLACE ":" ";" _pair ${_pair})
@@ -94,6 +100,35 @@ foreach(_pair uk:gb gr:gr us:us)
   list(GET _pair 1 _code)
   set(_src ${KESTREL_FLAGS_DIR}/${_code}.svg)
   _kestrel_art(Flags/${_name}.png ${_src} svg ${_src} ${KESTREL_ART_DIR}/Flags/${_name}.png 200 200)
+endforeach()
+
+# Whole pictures of ours.
+_kestrel_art(background.png ${KESTREL_ART_SOURCE_DIR}/background.svg
+  svg ${KESTREL_ART_SOURCE_DIR}/background.svg ${KESTREL_ART_DIR}/background.png 480 800)
+_kestrel_art(Icons/tessel.png ${KESTREL_ART_SOURCE_DIR}/tessel.svg
+  ${_art_fonts} svg ${KESTREL_ART_SOURCE_DIR}/tessel.svg ${KESTREL_ART_DIR}/Icons/tessel.png 300 300)
+
+# Animations: one template per animation, one row of its table per frame. The frame count
+# follows the table, which re-runs configure when edited.
+foreach(_anim NFC:nfc Barcode:barcode)
+  string(REPLACE ":" ";" _anim ${_anim})
+  list(GET _anim 0 _folder)
+  list(GET _anim 1 _base)
+  set(_svg ${KESTREL_ART_SOURCE_DIR}/${_base}.svg)
+  set(_table ${KESTREL_ART_SOURCE_DIR}/${_base}.frames)
+  _kestrel_require(${_table})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_table})
+  file(STRINGS ${_table} _frames REGEX "^[0-9]+[ \t]")
+  list(TRANSFORM _frames REPLACE "^([0-9]+).*" "\\1")
+  foreach(_n ${_frames})
+    set(_out ${KESTREL_ART_DIR}/${_folder}/${_n}.png)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${_art_run} frame ${_svg} ${_table} ${_n} ${_out} 300 300
+      DEPENDS kestrel-art ${_svg} ${_table}
+      COMMENT "Art: ${_folder}/${_n}.png"
+      VERBATIM)
+    list(APPEND KESTREL_ART_FILES ${_folder}/${_n}.png)
+  endforeach()
 endforeach()
 
 # A committed file under qml/images would shadow the rendered one in the bundle without a word.
