@@ -35,6 +35,9 @@ ApplicationWindow {
     locale: Qt.locale(manager.language)
     font.family: Style.fontFamily
 
+    // A keyboard left up by one page must not cover the next.
+    onCurrentScreenChanged: Qt.inputMethod.hide()
+
     Connections {
         target: manager
         function onScreenChanged() {

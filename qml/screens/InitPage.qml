@@ -19,6 +19,11 @@ Item {
         confirm.open();
     }
 
+    onVisibleChanged: {
+        if (!visible)
+            field.focus = false;
+    }
+
     // A touch beside the field takes its focus away, which hides the keyboard.
     MouseArea {
         anchors.fill: parent

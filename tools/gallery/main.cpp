@@ -75,7 +75,14 @@ QList<Shot> shots()
     const QByteArray transferPurse = R"({"balanceAfter": 1480, "ePurse": {"transferRemainingMin": 75}})";
     const QByteArray pass = R"({"periodPass": {"remainingMinutes": 25920}})";
     return {
-        {"InitPage", "InitPage", {}, {}},
+        {"InitPage",
+         "InitPage",
+         {},
+         [](QQuickWindow* window) {
+             // A device without a serial number: the placeholder, the hint, SAVE disabled.
+             if (QQuickItem* field = findItem(window, "serialField"))
+                 field->setProperty("text", QString());
+         }},
         {"InitPage-keyboard",
          "InitPage",
          {},
@@ -185,6 +192,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Let the failed first connection play out before taking over the screen.
+    wait(1000);
     int failures = 0;
     for (const QString& language : {QStringLiteral("en_IE"), QStringLiteral("el_GR")}) {
         manager.setLanguage(language);
@@ -194,22 +203,29 @@ int main(int argc, char* argv[])
             QVariantMap tx = Transaction().toMap();
             if (!shot.transaction.isEmpty())
                 tx = Transaction(QJsonDocument::fromJson(shot.transaction).object()).toMap();
-            manager.engine().rootContext()->setContextProperty("transaction", tx);
-            manager.setMessage(shot.screen == "OutOfOrder"
-                                   ? "E042\nReader not responding"
-                                   : QCoreApplication::translate("GUIManager", "Initializing"));
-            manager.setScreen(shot.screen);
-            wait(50);
-            if (shot.prepare)
-                shot.prepare(window);
+            // Without a broker the manager retries its connection now and then and may show
+            // "OutOfOrder" in between: take the shot again when it did.
             const QString path = QDir(out).filePath(lang + "-" + shot.file + ".png");
-            if (!grab(window, path)) {
-                std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+            bool taken = false;
+            for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+                manager.engine().rootContext()->setContextProperty("transaction", tx);
+                manager.setMessage(shot.screen == "OutOfOrder"
+                                       ? "E042\nReader not responding"
+                                       : QCoreApplication::translate("GUIManager", "Initializing"));
+                manager.setScreen(shot.screen);
+                wait(50);
+                if (shot.prepare)
+                    shot.prepare(window);
+                taken = grab(window, path) && manager.screen() == shot.screen;
+            }
+            if (!taken) {
+                std::fprintf(stderr, "could not take %s\n", qPrintable(path));
                 ++failures;
             }
             QGuiApplication::inputMethod()->hide();
             window->contentItem()->forceActiveFocus();
             manager.setScreen("Busy");
+            wait(200); // the keyboard slides away
         }
     }
     std::printf("%d screens in %s\n", int(shots().size()) * 2 - failures, qPrintable(out));
