@@ -1,0 +1,104 @@
+#include "FakeManager.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QQmlContext>
+
+FakeManager::FakeManager(QQmlContext* context, QObject* parent) : QObject(parent), m_context(context)
+{
+    if (!m_translator.load(":/qml/translations/Kestrel_el_GR.qm"))
+        qFatal("The Greek translation is not in the resources");
+}
+
+void FakeManager::setScreen(const QString& name)
+{
+    if (name == m_screen)
+        return;
+    m_screen = name;
+    emit screenChanged();
+}
+
+void FakeManager::setDeviceId(const QString& id)
+{
+    if (id == m_deviceId)
+        return;
+    m_deviceId = id;
+    emit deviceIdChanged();
+}
+
+// As GUIManager: English removes the translator, any other language installs the Greek one.
+void FakeManager::setLanguage(const QString& name)
+{
+    if (name == m_language)
+        return;
+    const QLocale locale(name);
+    if (locale.language() == QLocale::English)
+        QCoreApplication::removeTranslator(&m_translator);
+    else
+        QCoreApplication::installTranslator(&m_translator);
+    QLocale::setDefault(locale);
+    m_language = name;
+    emit languageChanged();
+}
+
+void FakeManager::setMessage(const QString& text)
+{
+    if (text == m_message)
+        return;
+    m_message = text;
+    emit messageChanged();
+}
+
+void FakeManager::setTransaction(const QVariantMap& transaction)
+{
+    m_context->setContextProperty("transaction", transaction);
+}
+
+void FakeManager::setMarkedTranslation(bool on)
+{
+    if (on)
+        QCoreApplication::installTranslator(&m_marking);
+    else
+        QCoreApplication::removeTranslator(&m_marking);
+    emit languageChanged();
+}
+
+void FakeManager::resetRecords()
+{
+    m_maintenanceRequests = m_saveRequests = m_loginRequests = m_logoutRequests = 0;
+    m_savedDeviceId.clear();
+    m_lastLoginPin.clear();
+    emit recorded();
+}
+
+void FakeManager::setMaintenanceScreen()
+{
+    ++m_maintenanceRequests;
+    emit recorded();
+}
+
+void FakeManager::saveDeviceIdRequest(const QString& deviceId)
+{
+    ++m_saveRequests;
+    m_savedDeviceId = deviceId;
+    emit recorded();
+}
+
+void FakeManager::settingsLoginRequest(const QString& pin)
+{
+    ++m_loginRequests;
+    m_lastLoginPin = pin;
+    emit recorded();
+}
+
+void FakeManager::settingsLogoutRequest()
+{
+    ++m_logoutRequests;
+    emit recorded();
+}
+
+QString FakeManager::MarkingTranslator::translate(const char* context, const char* sourceText,
+                                                  const char* disambiguation, int n) const
+{
+    return QStringLiteral("«%1»").arg(QString::fromUtf8(sourceText));
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QTranslator>
+#include <QVariantMap>
+
+class QQmlContext;
+
+// Stands in for GUIManager in the Qt Quick Tests: the same names for QML, every request recorded.
+class FakeManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
+    Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY deviceIdChanged)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+    Q_PROPERTY(QString dynTr READ dynTr NOTIFY languageChanged)
+    Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
+    Q_PROPERTY(bool showCursor MEMBER m_showCursor NOTIFY showCursorChanged)
+    Q_PROPERTY(QColor screenSaverBg MEMBER m_screenSaverBg NOTIFY screenSaverBgChanged)
+    Q_PROPERTY(QString screenSaverImg MEMBER m_screenSaverImg NOTIFY screenSaverImgChanged)
+    Q_PROPERTY(int animSwitchSec MEMBER m_animSwitchSec NOTIFY animSwitchSecChanged)
+
+    // What the window asked for.
+    Q_PROPERTY(int maintenanceRequests MEMBER m_maintenanceRequests NOTIFY recorded)
+    Q_PROPERTY(int saveRequests MEMBER m_saveRequests NOTIFY recorded)
+    Q_PROPERTY(QString savedDeviceId MEMBER m_savedDeviceId NOTIFY recorded)
+    Q_PROPERTY(int loginRequests MEMBER m_loginRequests NOTIFY recorded)
+    Q_PROPERTY(QString lastLoginPin MEMBER m_lastLoginPin NOTIFY recorded)
+    Q_PROPERTY(int logoutRequests MEMBER m_logoutRequests NOTIFY recorded)
+
+public:
+    explicit FakeManager(QQmlContext* context, QObject* parent = nullptr);
+
+    QString screen() const { return m_screen; }
+    QString deviceId() const { return m_deviceId; }
+    void setDeviceId(const QString& id);
+    QString language() const { return m_language; }
+    void setLanguage(const QString& name);
+    QString dynTr() const { return QString(); }
+    QString message() const { return m_message; }
+    void setMessage(const QString& text);
+
+    Q_INVOKABLE void setTransaction(const QVariantMap& transaction);
+    Q_INVOKABLE void emitError(const QString& error) { emit errorOccured(error); }
+    // Every text comes back as «source» while on: shows which texts follow a language change
+    // whatever the .ts holds.
+    Q_INVOKABLE void setMarkedTranslation(bool on);
+    Q_INVOKABLE void resetRecords();
+
+signals:
+    void screenChanged();
+    void deviceIdChanged();
+    void languageChanged();
+    void messageChanged();
+    void showCursorChanged();
+    void screenSaverBgChanged();
+    void screenSaverImgChanged();
+    void animSwitchSecChanged();
+    void errorOccured(const QString& error);
+    void settingsAccessGranted();
+    void settingsAccessDenied();
+    void recorded();
+
+public slots:
+    void setScreen(const QString& name);
+    void setMaintenanceScreen();
+    void saveDeviceIdRequest(const QString& deviceId);
+    void settingsLoginRequest(const QString& pin);
+    void settingsLogoutRequest();
+
+private:
+    class MarkingTranslator : public QTranslator
+    {
+    public:
+        using QTranslator::QTranslator;
+        QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                          int n) const override;
+        bool isEmpty() const override { return false; }
+    };
+
+    QQmlContext* m_context;
+    QTranslator m_translator;
+    MarkingTranslator m_marking;
+    QString m_screen;
+    QString m_deviceId;
+    QString m_language;
+    QString m_message;
+    bool m_showCursor = true;
+    QColor m_screenSaverBg = Qt::black;
+    QString m_screenSaverImg;
+    int m_animSwitchSec = 0;
+    int m_maintenanceRequests = 0;
+    int m_saveRequests = 0;
+    QString m_savedDeviceId;
+    int m_loginRequests = 0;
+    QString m_lastLoginPin;
+    int m_logoutRequests = 0;
+};

@@ -1,0 +1,49 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// The window's size, and helpers shared by the test files.
+TestCase {
+    id: testCase
+
+    // The language this run started in (KESTREL_TEST_LANGUAGE); tests that switch restore it.
+    readonly property string runLanguage: _runLanguage
+    property string _runLanguage: ""
+    readonly property bool greek: manager.language === "el_GR"
+
+    width: 480
+    height: 800
+    visible: true // screens under test live in this item, and only visible items take touches
+    when: windowShown
+
+    Component.onCompleted: _runLanguage = manager.language
+
+    // A fresh instance of a file in the resources, destroyed after the test.
+    function load(url, properties) {
+        const component = Qt.createComponent(url);
+        verify(component.status === Component.Ready, url + ": " + component.errorString());
+        const object = createTemporaryObject(component, testCase, properties || {});
+        verify(object, "cannot create " + url);
+        return object;
+    }
+
+    function find(parent, objectName) {
+        const child = findChild(parent, objectName);
+        verify(child, "no object named " + objectName);
+        return child;
+    }
+
+    function tap(item) {
+        verify(item.visible && item.enabled, (item.objectName || item) + " cannot take a tap");
+        mouseClick(item);
+    }
+
+    // What the current translator makes of a text in a QML file's context.
+    function tr(context, source) {
+        return qsTranslate(context, source);
+    }
+
+    function restoreLanguage() {
+        manager.setMarkedTranslation(false);
+        manager.language = runLanguage;
+    }
+}
