@@ -1,0 +1,117 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/controls/Rules.js" as Rules
+
+// The idle screen's frames: card and ticket sequences, alternating or switched by a timer.
+KestrelTestCase {
+    name: "IdleAnimation"
+
+    function frames(mode, first, last) {
+        const list = [];
+        for (let i = first; i <= last; ++i)
+            list.push(mode + " " + i);
+        return list;
+    }
+
+    function modeName(mode) {
+        return mode === Rules.cardMode ? "card" : "ticket";
+    }
+
+    function cleanup() {
+        manager.animSwitchSec = 0;
+    }
+
+    function test_rule_data() {
+        return [
+            { tag: "alternating from the card", switchSec: 0, mode: Rules.cardMode,
+              expected: frames("card", 0, 5).concat(frames("ticket", 0, 7), frames("card", 0, 0)) },
+            { tag: "alternating from the ticket", switchSec: 0, mode: Rules.ticketMode,
+              expected: frames("ticket", 0, 7).concat(frames("card", 0, 5), frames("ticket", 0, 0)) },
+            { tag: "looping card", switchSec: 5, mode: Rules.cardMode,
+              expected: frames("card", 0, 6).concat(frames("card", 0, 1)) },
+            { tag: "looping ticket", switchSec: 5, mode: Rules.ticketMode,
+              expected: frames("ticket", 0, 8).concat(frames("ticket", 0, 1)) }
+        ];
+    }
+
+    function test_rule(row) {
+        let step = { mode: row.mode, index: 0 };
+        const seen = [];
+        while (seen.length < row.expected.length) {
+            seen.push(modeName(step.mode) + " " + step.index);
+            step = Rules.nextAnimationStep(step.mode, step.index, row.switchSec);
+        }
+        compare(seen, row.expected);
+    }
+
+    // Records the screen's state once per change, and once after each tick of the switch timer.
+    function record(screen) {
+        const log = [];
+        const image = find(screen, "frames");
+        const prompt = find(screen, "prompt");
+        const state = function (kind) {
+            return {
+                kind: kind,
+                name: modeName(screen.mode) + " " + screen.frameIndex,
+                mode: screen.mode,
+                source: String(image.source),
+                prompt: prompt.text
+            };
+        };
+        const snapshot = function () {
+            if (!log.stopped)
+                log.push(state("frame"));
+        };
+        const changed = function () {
+            Qt.callLater(snapshot);
+        };
+        screen.modeChanged.connect(changed);
+        screen.frameIndexChanged.connect(changed);
+        find(screen, "switchTimer").triggered.connect(function () {
+            log.push(state("switch"));
+        });
+        log.push(state("frame"));
+        return log;
+    }
+
+    // Each state shows the frame of its own sequence and the prompt of its own mode.
+    function verifyShown(state) {
+        const card = state.mode === Rules.cardMode;
+        const folder = card ? "qrc:/qml/images/NFC/" : "qrc:/qml/images/Barcode/";
+        compare(state.source, folder + state.name.split(" ")[1] + ".png", state.name);
+        compare(state.prompt, tr("ScanScreens", card ? "SCAN\nYOUR CARD" : "SCAN\nYOUR TICKET"), state.name);
+    }
+
+    function test_screenAlternates() {
+        manager.animSwitchSec = 0;
+        const screen = load("qrc:/qml/screens/ScanScreens.qml", { width: width, height: height });
+        const log = record(screen);
+        const expected = frames("card", 0, 5).concat(frames("ticket", 0, 7), frames("card", 0, 1));
+        tryVerify(function () { return log.length >= expected.length; }, 20000);
+        log.stopped = true;
+        compare(log.slice(0, expected.length).map(function (s) { return s.name; }), expected);
+        log.forEach(verifyShown);
+    }
+
+    function test_screenSwitchTimer() {
+        manager.animSwitchSec = 3;
+        const screen = load("qrc:/qml/screens/ScanScreens.qml", { width: width, height: height });
+        const log = record(screen);
+        tryVerify(function () {
+            return log.filter(function (s) { return s.kind === "switch"; }).length >= 2;
+        }, 20000);
+        log.stopped = true;
+        log.forEach(verifyShown);
+
+        const firstSwitch = log.findIndex(function (s) { return s.kind === "switch"; });
+        const secondSwitch = log.findIndex(function (s, i) { return i > firstSwitch && s.kind === "switch"; });
+        // Three seconds hold more than one pass through the card's seven frames.
+        const cardPass = frames("card", 0, 6).concat(frames("card", 0, 0));
+        compare(log.slice(0, cardPass.length).map(function (s) { return s.name; }), cardPass);
+        compare(log[firstSwitch].name, "ticket 0");
+        compare(log[secondSwitch].name, "card 0");
+        const ticketNames = log.slice(firstSwitch, secondSwitch).map(function (s) { return s.name; });
+        verify(ticketNames.indexOf("ticket 8") >= 0, "the ticket's last frame was not shown: " + ticketNames);
+        verify(ticketNames.every(function (n) { return n.indexOf("ticket") === 0; }), ticketNames);
+    }
+}
