@@ -1,0 +1,153 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// The header's language button, and every text of the window following a language change.
+KestrelTestCase {
+    id: testCase
+    name: "Language"
+
+    property var window: null
+
+    // Opened once: reading texts does not change the window.
+    function initTestCase() {
+        manager.setScreen("ScanCard");
+        const component = Qt.createComponent("qrc:/qml/main.qml");
+        verify(component.status === Component.Ready, component.errorString());
+        window = component.createObject(testCase);
+    }
+
+    function cleanupTestCase() {
+        window.destroy();
+    }
+
+    function cleanup() {
+        restoreLanguage();
+        manager.setTransaction({});
+    }
+
+    function screenItem(name) {
+        return find(window.contentItem, "screen_" + name).item;
+    }
+
+    function test_languageButton_data() {
+        return [
+            { tag: "English", language: "en_IE", flag: /\/gr\.png$/, next: "el_GR",
+              title: "ΕΓΚΥΡΟ", prompt: "ΣΑΡΩΣΤΕ\nΤΗΝ ΚΑΡΤΑ" },
+            { tag: "Greek", language: "el_GR", flag: /\/uk\.png$/, next: "en_IE",
+              title: "VALID", prompt: "SCAN\nYOUR CARD" }
+        ];
+    }
+
+    // The flag is the language a tap switches to; the screens follow the switch.
+    function test_languageButton(row) {
+        manager.language = row.language;
+        const button = find(window.contentItem, "languageButton");
+        verify(row.flag.test(String(button.icon)), String(button.icon));
+        tap(button);
+        compare(manager.language, row.next);
+        compare(find(screenItem("Valid"), "title").text, row.title);
+        compare(find(screenItem("ScanScreens"), "prompt").text, row.prompt);
+    }
+
+    // The texts a passenger or technician sees, by screen; "tx" is the transaction that brings a
+    // text up, "object" names the item when it is not in the screen's visual tree.
+    function texts() {
+        const journeys = { type: 5, details: { remaining: 3, transferRemainingMin: 30 } };
+        const purse = { type: 2, details: { deducted: 1.2, remaining: 3.5 } };
+        const period = { type: 8, details: { remaining: 2881, expires: new Date(2030, 2, 5) } };
+        const minutes = function (n) { return { type: 0, details: { transferRemainingMin: n } }; };
+        return [
+            { screen: "InitPage", context: "InitPage", source: "Enter Serial Number" },
+            { screen: "InitPage", context: "InitPage", source: "Must start with 'C' or 'K' followed by 8 digits" },
+            { screen: "InitPage", context: "InitPage", source: "SAVE" },
+            { screen: "InitPage", context: "CustomPopup", source: "Yes", object: "popupYes" },
+            { screen: "InitPage", context: "CustomPopup", source: "No", object: "popupNo" },
+            { screen: "ScanCard", context: "ScanCard", source: "SCAN\nYOUR CARD" },
+            { screen: "ScanCard", context: "ScanCard", source: "SCAN\nTICKET" },
+            { screen: "ScanBarcode", context: "ScanBarcode", source: "SCAN YOUR\nTICKET" },
+            { screen: "ScanBarcode", context: "ScanBarcode", source: "SCAN\nCARD" },
+            { screen: "ScanScreens", context: "ScanScreens", source: "SCAN\nYOUR CARD" },
+            { screen: "Valid", context: "Valid", source: "VALID" },
+            { screen: "Valid", context: "Valid", source: "Remaining", tx: journeys },
+            { screen: "Valid", context: "Valid", source: "Trips", tx: journeys },
+            { screen: "Valid", context: "Valid", source: "Deducted", tx: purse },
+            { screen: "Valid", context: "Valid", source: "Balance", tx: purse },
+            { screen: "Valid", context: "Valid", source: "Expires", tx: period },
+            { screen: "Valid", context: "Valid", source: "day", tx: minutes(1441) },
+            { screen: "Valid", context: "Valid", source: "days", tx: minutes(2881) },
+            { screen: "Valid", context: "Valid", source: "hours", tx: minutes(121) },
+            { screen: "Valid", context: "Valid", source: "min", tx: minutes(1) },
+            { screen: "Valid", context: "Valid", source: "mins", tx: minutes(90) },
+            { screen: "AlreadyValid", context: "AlreadyValid", source: "ALREADY VALIDATED" },
+            { screen: "AlreadyValid", context: "AlreadyValid", source: "Remaining", tx: journeys },
+            { screen: "AlreadyValid", context: "AlreadyValid", source: "Trips", tx: journeys },
+            { screen: "AlreadyValid", context: "AlreadyValid", source: "Deducted", tx: { type: 2, details: {} } },
+            { screen: "AlreadyValid", context: "AlreadyValid", source: "Balance", tx: { type: 14, details: {} } },
+            { screen: "AlreadyValid", context: "AlreadyValid", source: "Expires", tx: period },
+            { screen: "AlreadyValid", context: "AlreadyValid", source: "days", tx: period },
+            { screen: "AlreadyValid", context: "AlreadyValid", source: "mins", tx: minutes(90) },
+            { screen: "Invalid", context: "Invalid", source: "INVALID" },
+            { screen: "Retry", context: "Retry", source: "PLEASE TRY AGAIN" },
+            { screen: "OutOfOrder", context: "OutOfOrder", source: "OUT OF ORDER" },
+            { screen: "OutOfService", context: "OutOfService", source: "OUT OF SERVICE" },
+            { screen: "Login", context: "Login", source: "Pin" },
+            { screen: "Login", context: "Login", source: "LOGIN" },
+            { screen: "Settings", context: "Main", source: "Settings" },
+            { screen: "Settings", context: "Main", source: "Logout" }
+        ].map(function (row) {
+            row.tag = row.screen + ": " + row.source.replace(/\n/g, " ");
+            return row;
+        });
+    }
+
+    // Every text and placeholder under an item.
+    function shownTexts(item) {
+        let found = [];
+        if (typeof item.text === "string" && item.text !== "")
+            found.push(item.text);
+        if (typeof item.placeholderText === "string" && item.placeholderText !== "")
+            found.push(item.placeholderText);
+        for (let i = 0; i < item.children.length; ++i)
+            found = found.concat(shownTexts(item.children[i]));
+        return found;
+    }
+
+    function textsOf(row) {
+        const screen = screenItem(row.screen);
+        return row.object ? [find(screen, row.object).text] : shownTexts(screen);
+    }
+
+    function shows(row, text) {
+        return textsOf(row).some(function (t) { return t.indexOf(text) >= 0; });
+    }
+
+    function test_retranslated_data() {
+        return texts();
+    }
+
+    // A translator that marks every text shows which texts are fetched again on a language change,
+    // whatever the .ts holds.
+    function test_retranslated(row) {
+        manager.setTransaction(row.tx || {});
+        const expected = tr(row.context, row.source);
+        verify(shows(row, expected), JSON.stringify(textsOf(row)));
+        manager.setMarkedTranslation(true);
+        verify(shows(row, "«" + row.source + "»"), JSON.stringify(textsOf(row)));
+        manager.setMarkedTranslation(false);
+        verify(shows(row, expected), JSON.stringify(textsOf(row)));
+    }
+
+    function test_greekText_data() {
+        return texts().concat([
+            { tag: "InitPage: confirmation", context: "InitPage", source: "Please confirm the serial number" }
+        ]);
+    }
+
+    // Each of those texts has a Greek translation in qml/translations/Kestrel_el_GR.ts.
+    function test_greekText(row) {
+        if (runLanguage !== "el_GR")
+            skip("checked in the Greek run");
+        verify(tr(row.context, row.source) !== row.source,
+               "Kestrel_el_GR.ts has no context " + row.context + " with \"" + row.source + "\"");
+    }
+}

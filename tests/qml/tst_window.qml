@@ -1,0 +1,107 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// main.qml with the fake manager: which screen shows, the header, local switches, errors.
+KestrelTestCase {
+    name: "Window"
+
+    readonly property var screenNames: ["InitPage", "Busy", "ScanCard", "ScanBarcode", "ScanScreens", "Valid",
+        "Invalid", "AlreadyValid", "Retry", "OutOfOrder", "OutOfService", "ScreenSaver", "Settings", "Login"]
+    property var window: null
+
+    function init() {
+        manager.resetRecords();
+        manager.setScreen("");
+        window = load("qrc:/qml/main.qml");
+    }
+
+    function loader(name) {
+        return find(window.contentItem, "screen_" + name);
+    }
+
+    function shownScreens() {
+        return screenNames.filter(function (name) { return loader(name).visible; });
+    }
+
+    function test_screen_data() {
+        const rows = screenNames.map(function (name) {
+            return { tag: name, screen: name, shown: [name],
+                     header: name !== "Settings" && name !== "ScreenSaver" };
+        });
+        rows.push({ tag: "unknown name", screen: "NoSuchScreen", shown: [], header: true });
+        return rows;
+    }
+
+    function test_screen(row) {
+        manager.setScreen(row.screen);
+        compare(shownScreens(), row.shown);
+        compare(find(window.contentItem, "header").visible, row.header);
+    }
+
+    // The scan prompts switch between themselves; the manager keeps the last word.
+    function test_switchButton_data() {
+        return [
+            { tag: "card to ticket", from: "ScanCard", to: "ScanBarcode" },
+            { tag: "ticket to card", from: "ScanBarcode", to: "ScanCard" }
+        ];
+    }
+
+    function test_switchButton(row) {
+        manager.setScreen(row.from);
+        tap(find(loader(row.from).item, "switchButton"));
+        compare(shownScreens(), [row.to]);
+        compare(manager.screen, row.from);
+
+        manager.setScreen("Valid");
+        compare(shownScreens(), ["Valid"]);
+        manager.setScreen(row.from);
+        compare(shownScreens(), [row.from]);
+    }
+
+    function test_error() {
+        manager.setScreen("ScanCard");
+        const popup = find(window, "errorPopup");
+        manager.emitError("The reader stopped answering");
+        tryCompare(popup, "opened", true);
+        compare(popup.text, "The reader stopped answering");
+        // A message, not a dialog: a touch on it closes it.
+        mouseClick(popup.contentItem);
+        tryCompare(popup, "visible", false);
+    }
+
+    function test_clockOpensMaintenance() {
+        manager.setScreen("ScanScreens");
+        const clock = find(window.contentItem, "clock");
+        for (let i = 0; i < 3; ++i)
+            mouseClick(clock);
+        tryCompare(manager, "maintenanceRequests", 1, 5000);
+    }
+
+    function test_login_data() {
+        return [
+            { tag: "granted", answer: "settingsAccessGranted", screen: "Settings" },
+            { tag: "denied", answer: "settingsAccessDenied", screen: "Login" }
+        ];
+    }
+
+    // The PIN goes to the manager; either answer clears it, a grant opens the settings.
+    function test_login(row) {
+        manager.setScreen("Login");
+        const page = loader("Login").item;
+        const pin = find(page, "pinField");
+        pin.text = "4826";
+        tap(find(page, "loginButton"));
+        compare(manager.loginRequests, 1);
+        compare(manager.lastLoginPin, "4826");
+        manager[row.answer]();
+        compare(pin.text, "");
+        compare(manager.screen, row.screen);
+        compare(shownScreens(), [row.screen]);
+    }
+
+    function test_logout() {
+        manager.setScreen("Settings");
+        tap(find(loader("Settings").item, "logoutButton"));
+        compare(manager.logoutRequests, 1);
+    }
+}
