@@ -24,6 +24,7 @@ Item {
         anchors.rightMargin: root._single ? 0 : 5
 
         TextBox {
+            objectName: "leftLabel"
             height: Style.gridLabelHeight
             text: root.leftLabel
             textSize: Style.gridLabelPt
@@ -49,6 +50,7 @@ Item {
         anchors.rightMargin: Style.sideMargin
 
         TextBox {
+            objectName: "rightLabel"
             height: Style.gridLabelHeight
             text: root.rightLabel
             textSize: Style.gridLabelPt

@@ -14,6 +14,7 @@ Item {
             iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
         }
         TextBox {
+            objectName: "title"
             height: Style.rowHeight
             text: qsTr("INVALID") + manager.dynTr
             textSize: 32

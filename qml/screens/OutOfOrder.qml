@@ -12,6 +12,7 @@ Item {
             iconSize: Qt.size(Style.statusSymbolSize, Style.statusSymbolSize)
         }
         TextBox {
+            objectName: "title"
             height: Style.rowHeight
             text: qsTr("OUT OF ORDER") + manager.dynTr
             textSize: 20

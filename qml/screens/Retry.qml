@@ -12,6 +12,7 @@ Item {
             iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
         }
         TextBox {
+            objectName: "title"
             height: 200
             text: qsTr("PLEASE TRY AGAIN") + manager.dynTr
             textSize: 24
