@@ -72,9 +72,10 @@ run() {
 }
 
 bench() {
-  build --target bench_mqtt_roundtrip bench_eventmanager bench_ticket_reaction
+  local benches=(bench_mqtt_roundtrip bench_eventmanager bench_ticket_reaction bench_startup)
+  build --target "${benches[@]}"
   local status=0
-  for b in bench_mqtt_roundtrip bench_eventmanager bench_ticket_reaction; do
+  for b in "${benches[@]}"; do
     echo "== $b"
     xvfb-run -a -s "-screen 0 480x800x24" "$BUILD/bench/$b" || status=1
   done
