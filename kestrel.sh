@@ -72,7 +72,7 @@ run() {
 }
 
 bench() {
-  local benches=(bench_mqtt_roundtrip bench_eventmanager bench_ticket_reaction bench_startup bench_idle)
+  local benches=(bench_mqtt_roundtrip bench_eventmanager bench_ticket_reaction bench_startup bench_idle bench_result_frame)
   build --target "${benches[@]}"
   local status=0
   for b in "${benches[@]}"; do

@@ -1,0 +1,264 @@
+// A validation result published on the broker, to the first frame on screen that shows "Valid":
+// the real window idle on "ScanScreens" in this process, a second broker connection (bare
+// libmosquitto) publishing the result on tessel/zuv/rfid/scanned; the frame counts once a
+// synchronization has seen the Valid page visible and its buffer swap has completed. Between
+// results the window goes back to idle and draws that. Beside it, in the same run and alternating
+// with it, the bare hop: the same payload published on another topic, to MqttClient::received of
+// the program's own client. Target: p99 within one display frame (16.7 ms) of the bare hop's p99.
+//
+//   bench_result_frame [RESULTS]    300 unless given
+#include "BenchSupport.h"
+#include "IdleWindow.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <mosquitto.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 60;
+constexpr int kQuietMs = 60;
+
+const QByteArray kResult = R"({"transaction": {"result": true, "type": 8, "ticketId": "T-1",
+    "fareProductName": "Monthly pass", "passengerTypeName": "Adult", "denyReason": {"id": 0},
+    "card": {"periodPass": {"remainingMinutes": 1500, "remainingDays": 12,
+    "activationTimestamp": "2026-12-01T08:00:00Z"}}}})";
+
+// Runs `loop` until `done` holds or 5 s have passed; a stray quit only restarts it.
+template <typename Done> void waitFor(QEventLoop& loop, Done done)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    guard.start(5000);
+    while (!done() && !timedOut)
+        loop.exec();
+}
+
+// Notes the completed swap of the first frame synchronized while `target` was visible. The
+// signals come from the render thread when the render loop is threaded.
+class FrameWatch : public QObject
+{
+public:
+    explicit FrameWatch(QQuickWindow* window)
+    {
+        connect(
+            window, &QQuickWindow::afterSynchronizing, this,
+            [this] {
+                // The GUI thread is blocked during synchronization: reading the item is safe.
+                QQuickItem* target = m_target.load();
+                if (target && target->isVisible()) {
+                    m_target = nullptr;
+                    m_syncNs = bench::monotonicNs();
+                    m_synced = true;
+                }
+            },
+            Qt::DirectConnection);
+        connect(
+            window, &QQuickWindow::afterRendering, this,
+            [this] {
+                if (m_synced)
+                    m_renderedNs = bench::monotonicNs();
+            },
+            Qt::DirectConnection);
+        connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (m_synced.exchange(false)) {
+                    m_swapNs = bench::monotonicNs();
+                    QMetaObject::invokeMethod(
+                        this, [this] { m_loop.quit(); }, Qt::QueuedConnection);
+                }
+            },
+            Qt::DirectConnection);
+    }
+
+    // When the armed frame was synchronized, drawn (commands issued) and swapped.
+    qint64 syncNs() const { return m_syncNs; }
+    qint64 renderedNs() const { return m_renderedNs; }
+
+    void arm(QQuickItem* target)
+    {
+        m_syncNs = 0;
+        m_renderedNs = 0;
+        m_swapNs = 0;
+        m_synced = false;
+        m_target = target;
+    }
+
+    // Runs the event loop until the armed frame has been swapped; its time, or 0 after 5 s.
+    qint64 wait()
+    {
+        waitFor(m_loop, [this] { return m_swapNs != 0; });
+        m_target = nullptr;
+        return m_swapNs;
+    }
+
+private:
+    std::atomic<QQuickItem*> m_target{nullptr};
+    std::atomic<bool> m_synced{false};
+    std::atomic<qint64> m_syncNs{0};
+    std::atomic<qint64> m_renderedNs{0};
+    std::atomic<qint64> m_swapNs{0};
+    QEventLoop m_loop;
+};
+
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void report(const char* name, const std::vector<double>& ms)
+{
+    std::printf("%-44s %8.2f %8.2f %8.2f\n", name, bench::percentile(ms, 0.5), bench::percentile(ms, 0.99),
+                bench::maximum(ms));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::chooseRenderingPlatform();
+    QGuiApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 300;
+
+    bench::IdleWindow idle;
+    QString error;
+    if (!idle.start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    GUIManager& manager = idle.manager();
+    QQuickItem* validPage = bench::findItem(idle.window()->contentItem(), "screen_Valid");
+    QQuickItem* idlePage = bench::findItem(idle.window()->contentItem(), "screen_ScanScreens");
+    if (!validPage || !idlePage) {
+        std::fprintf(stderr, "pages screen_Valid and screen_ScanScreens not found\n");
+        return 2;
+    }
+
+    // The bare hop's receiving end: the program's own client.
+    qint64 hopNs = 0;
+    QEventLoop hopLoop;
+    QObject::connect(&manager.mqtt(), &manager::MqttClient::received, &hopLoop,
+                     [&](const QByteArray&, const QByteArray& topic) {
+                         if (topic == "bench/hop") {
+                             hopNs = bench::monotonicNs();
+                             hopLoop.quit();
+                         }
+                     });
+    manager.mqtt().subscribe("bench/hop", 0);
+
+    mosquitto_lib_init();
+    mosquitto* publisher = mosquitto_new("bench-publisher", true, nullptr);
+    mosquitto_int_option(publisher, MOSQ_OPT_TCP_NODELAY, 1);
+    if (mosquitto_connect(publisher, "127.0.0.1", idle.broker().port(), 60) != MOSQ_ERR_SUCCESS) {
+        std::fprintf(stderr, "publisher did not connect\n");
+        return 2;
+    }
+    // Without the library's thread a publish is written at once; the loop call only keeps the
+    // connection's bookkeeping going.
+    const auto publish = [publisher](const char* topic) {
+        const int rc =
+            mosquitto_publish(publisher, nullptr, topic, kResult.size(), kResult.constData(), 0, false);
+        mosquitto_loop(publisher, 0, 1);
+        return rc == MOSQ_ERR_SUCCESS;
+    };
+
+    qint64 screenNs = 0;
+    QObject::connect(&manager, &GUIManager::screenChanged, [&] {
+        if (manager.screen() == "Valid")
+            screenNs = bench::monotonicNs();
+    });
+    FrameWatch watch(idle.window());
+
+    const auto hop = [&]() -> double {
+        hopNs = 0;
+        const qint64 t0 = bench::monotonicNs();
+        if (!publish("bench/hop"))
+            return -1;
+        waitFor(hopLoop, [&] { return hopNs != 0; });
+        return hopNs ? (hopNs - t0) / 1e6 : -1;
+    };
+
+    // Until the subscription is in place, hops go nowhere.
+    bool subscribed = false;
+    for (int i = 0; i < 50 && !subscribed; ++i)
+        subscribed = hop() >= 0;
+    if (!subscribed) {
+        std::fprintf(stderr, "bench/hop never arrived\n");
+        return 2;
+    }
+    runEventLoop(1000);
+
+    std::vector<double> toFrame, toScreen, toSync, toRendered, toSwapped, bareHop;
+    unsigned seed = 12345;
+    for (int i = 0; i < rounds + 10; ++i) {
+        const bool warm = i >= 10; // the first rounds warm caches and are not kept
+        // The broker does not set TCP_NODELAY: a message following the previous one to the
+        // program within its delayed ACK (40 ms) waits for that ACK. Both measurements start
+        // after a quiet spell, so that neither carries that stall.
+        runEventLoop(kQuietMs);
+        const double hopMs = hop();
+        if (hopMs < 0) {
+            std::fprintf(stderr, "bare hop lost\n");
+            return 2;
+        }
+        // Results arrive at any moment, not in step with the idle animation's frames.
+        seed = seed * 1103515245 + 12345;
+        runEventLoop(kQuietMs + int((seed >> 16) % 100));
+
+        screenNs = 0;
+        watch.arm(validPage);
+        const qint64 t0 = bench::monotonicNs();
+        if (!publish("tessel/zuv/rfid/scanned"))
+            return 2;
+        const qint64 frameNs = watch.wait();
+        if (!frameNs || !screenNs) {
+            std::fprintf(stderr, "no frame showing Valid within 5 s (screen: %s)\n",
+                         qPrintable(manager.screen()));
+            return 2;
+        }
+        if (warm) {
+            bareHop.push_back(hopMs);
+            toFrame.push_back((frameNs - t0) / 1e6);
+            toScreen.push_back((screenNs - t0) / 1e6);
+            toSync.push_back((watch.syncNs() - screenNs) / 1e6);
+            toRendered.push_back((watch.renderedNs() - watch.syncNs()) / 1e6);
+            toSwapped.push_back((frameNs - watch.renderedNs()) / 1e6);
+        }
+
+        watch.arm(idlePage);
+        manager.setIdleScreen();
+        if (!watch.wait() || manager.screen() != "ScanScreens") {
+            std::fprintf(stderr, "the window did not return to ScanScreens\n");
+            return 2;
+        }
+    }
+    mosquitto_disconnect(publisher);
+    mosquitto_destroy(publisher);
+
+    std::printf("result to frame, %d results through the broker, ms\n", rounds);
+    std::printf("%-44s %8s %8s %8s\n", "", "p50", "p99", "max");
+    report("published -> frame showing Valid swapped", toFrame);
+    report("  steps: published -> screen \"Valid\" set", toScreen);
+    report("  then: screen set -> synchronized", toSync);
+    report("  then: synchronized -> drawn", toRendered);
+    report("  then: drawn -> swapped", toSwapped);
+    report("reference: published -> MqttClient::received", bareHop);
+    const double margin = bench::percentile(toFrame, 0.99) - bench::percentile(bareHop, 0.99);
+    const bool pass = margin <= kFrameMs;
+    std::printf("p99 beyond the bare hop: %.2f ms (target: at most one frame, %.1f ms)\n", margin, kFrameMs);
+    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    return pass ? 0 : 1;
+}
