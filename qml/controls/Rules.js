@@ -69,3 +69,86 @@ function detailGrid(type, alreadyValid) {
     default: return "none";
     }
 }
+
+// Result colours of the technician screens, as names Style maps to colours.
+// Validator status: amber while it cannot validate for a known reason, red when gone.
+function validatorStatusLevel(status) {
+    if (status === "init" || status === "out-of-service" || status === "degraded")
+        return "warning";
+    if (status === "offline")
+        return "error";
+    return "ok";
+}
+
+// A diagnostics result: untested grey, "OK" green, any error red, anything else amber.
+function diagnosticLevel(result) {
+    var text = result === undefined || result === null ? "" : String(result);
+    if (text === "")
+        return "none";
+    if (text === "OK")
+        return "ok";
+    if (text.indexOf("ERROR") >= 0)
+        return "error";
+    return "warning";
+}
+
+// Network rows are coloured by their title; other rows keep the text colour ("normal").
+function networkLevel(title, value) {
+    if (title === "Connection State" || title === "State") {
+        if (value === "Connected")
+            return "ok";
+        return value === "Disconnected" ? "error" : "warning";
+    }
+    if (title === "Connectivity") {
+        if (value === "Full")
+            return "ok";
+        return value === "Portal" || value === "Limited" ? "warning" : "error";
+    }
+    return "normal";
+}
+
+function updateStatusLevel(status) {
+    switch (status) {
+    case "Disconnected": return "error";
+    case "Ready to install": return "ok";
+    case "Downloading":
+    case "Installing": return "warning";
+    default: return "normal";
+    }
+}
+
+// An IPv4 entry: empty, or four numbers 0-255 without leading zeros.
+function isIPv4Entry(text) {
+    return text === "" || /^((25[0-5]|(2[0-4]|1\d|[1-9]|)\d)\.?\b){4}$/.test(text);
+}
+
+// The first reason the Ethernet settings cannot be saved, or "" when they can. Checked in
+// this order so the technician sees the most basic mistake first.
+function ethernetError(mode, address, mask, gateway, dns0, dns1) {
+    if (mode === "auto")
+        return "";
+    if (address === "")
+        return "addressEmpty";
+    if (mask === "")
+        return "maskEmpty";
+    if (!isIPv4Entry(address))
+        return "address";
+    if (!isIPv4Entry(mask))
+        return "mask";
+    if (!isIPv4Entry(gateway))
+        return "gateway";
+    if (!isIPv4Entry(dns0))
+        return "dns0";
+    if (!isIPv4Entry(dns1))
+        return "dns1";
+    return "";
+}
+
+// The number pad: a digit appends, the back arrow removes the last character, CLR clears.
+function padInput(text, key) {
+    if (key === "\u2190")
+        return text.slice(0, -1);
+    if (key === "CLR")
+        return "";
+    return text + key;
+}

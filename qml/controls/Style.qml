@@ -35,6 +35,32 @@ QtObject {
     readonly property int gridLabelPt: 10
     readonly property int gridValuePt: 14
 
+    // Technician screens (Material palette for the result colours).
+    readonly property color levelOk: "#4CAF50"
+    readonly property color levelWarning: "#FFC107"
+    readonly property color levelError: "#F44336"
+    readonly property color levelNone: "#9E9E9E"
+    readonly property color menuText: "#e7e7e7"
+    readonly property color menuTop: "#333333"
+    readonly property color menuBottom: "#222222"
+    readonly property color menuTopLine: "#444444"
+    readonly property color placeholder: "#8f8f8f"
+    readonly property color padKey: "black"
+    readonly property color padFunctionKey: "#787878"
+    readonly property int titleBarHeight: 70
+    readonly property real contentWidthRatio: 0.8
+
+    // A level from the rules ("ok", "warning", "error", "none") as a colour; "normal" keeps fallback.
+    function levelColor(level, fallback) {
+        switch (level) {
+        case "ok": return levelOk;
+        case "warning": return levelWarning;
+        case "error": return levelError;
+        case "none": return levelNone;
+        default: return fallback;
+        }
+    }
+
     readonly property int keyboardHeight: 250
     readonly property int keyboardSlideMs: 150
 }

@@ -122,6 +122,10 @@
         <source>LOGIN</source>
         <translation>ΣΥΝΔΕΣΗ</translation>
     </message>
+    <message>
+        <source>CLR</source>
+        <translation>ΚΑΘ</translation>
+    </message>
 </context>
 <context>
     <name>Main</name>
@@ -132,6 +136,94 @@
     <message>
         <source>Logout</source>
         <translation>Αποσύνδεση</translation>
+    </message>
+    <message>
+        <source>Validator</source>
+        <translation>Επικυρωτής</translation>
+    </message>
+    <message>
+        <source>Diagnostics</source>
+        <translation>Διαγνωστικά</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>Περιοχή</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Ήχος</translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation>Οθόνη</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Δίκτυο</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Ενημέρωση</translation>
+    </message>
+    <message>
+        <source>Event Log</source>
+        <translation>Αρχείο συμβάντων</translation>
+    </message>
+    <message>
+        <source>Validator information and settings</source>
+        <translation>Πληροφορίες και ρυθμίσεις επικυρωτή</translation>
+    </message>
+    <message>
+        <source>System health and diagnostic</source>
+        <translation>Κατάσταση συστήματος και διαγνωστικός έλεγχος</translation>
+    </message>
+    <message>
+        <source>Date, time and languange settings</source>
+        <translation>Ρυθμίσεις ημερομηνίας, ώρας και γλώσσας</translation>
+    </message>
+    <message>
+        <source>Adjust audio volume</source>
+        <translation>Ρύθμιση έντασης ήχου</translation>
+    </message>
+    <message>
+        <source>Adjust display brightness and mode</source>
+        <translation>Ρύθμιση φωτεινότητας και λειτουργίας οθόνης</translation>
+    </message>
+    <message>
+        <source>Configure Ethernet, WiFi and Modem</source>
+        <translation>Ρύθμιση Ethernet, WiFi και μόντεμ</translation>
+    </message>
+    <message>
+        <source>Check for software and sytem updates</source>
+        <translation>Έλεγχος για ενημερώσεις λογισμικού και συστήματος</translation>
+    </message>
+    <message>
+        <source>Examine system events and alarms</source>
+        <translation>Εξέταση συμβάντων και ειδοποιήσεων</translation>
+    </message>
+    <message>
+        <source>Scan Config QR</source>
+        <translation>Σάρωση QR ρυθμίσεων</translation>
+    </message>
+    <message>
+        <source>Scan Configuration QR code</source>
+        <translation>Σαρώστε τον κωδικό QR ρυθμίσεων</translation>
+    </message>
+    <message>
+        <source>Restart Application</source>
+        <translation>Επανεκκίνηση εφαρμογής</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Επανεκκίνηση</translation>
+    </message>
+    <message>
+        <source>Shutdown</source>
+        <translation>Τερματισμός</translation>
+    </message>
+    <message>
+        <source>Are you sure?</source>
+        <translation>Είστε βέβαιοι;</translation>
     </message>
 </context>
 <context>

@@ -68,6 +68,7 @@ void FakeManager::resetRecords()
     m_maintenanceRequests = m_saveRequests = m_loginRequests = m_logoutRequests = 0;
     m_savedDeviceId.clear();
     m_lastLoginPin.clear();
+    m_lastPowerRequest.clear();
     emit recorded();
 }
 
@@ -101,4 +102,14 @@ QString FakeManager::MarkingTranslator::translate(const char* context, const cha
                                                   const char* disambiguation, int n) const
 {
     return QStringLiteral("«%1»").arg(QString::fromUtf8(sourceText));
+}
+
+void FakeManager::setChild(const QString& name, QObject* object)
+{
+    if (name == "diagnostics")
+        m_diagnostics = object;
+    else if (name == "clock")
+        m_clock = object;
+    else if (name == "update")
+        m_update = object;
 }

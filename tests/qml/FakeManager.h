@@ -20,6 +20,13 @@ class FakeManager : public QObject
     Q_PROPERTY(QColor screenSaverBg MEMBER m_screenSaverBg NOTIFY screenSaverBgChanged)
     Q_PROPERTY(QString screenSaverImg MEMBER m_screenSaverImg NOTIFY screenSaverImgChanged)
     Q_PROPERTY(int animSwitchSec MEMBER m_animSwitchSec NOTIFY animSwitchSecChanged)
+    Q_PROPERTY(bool showErrorDesc MEMBER m_showErrorDesc NOTIFY showErrorDescChanged)
+    Q_PROPERTY(int displayOffMin MEMBER m_displayOffMin NOTIFY displayOffMinChanged)
+    Q_PROPERTY(int shutdownDelaySec MEMBER m_shutdownDelaySec NOTIFY shutdownDelaySecChanged)
+    // Set by the test runner from tests/qml/fakes/manager/*.qml.
+    Q_PROPERTY(QObject* diagnostics MEMBER m_diagnostics CONSTANT)
+    Q_PROPERTY(QObject* clock MEMBER m_clock CONSTANT)
+    Q_PROPERTY(QObject* update MEMBER m_update CONSTANT)
 
     // What the window asked for.
     Q_PROPERTY(int maintenanceRequests MEMBER m_maintenanceRequests NOTIFY recorded)
@@ -28,6 +35,7 @@ class FakeManager : public QObject
     Q_PROPERTY(int loginRequests MEMBER m_loginRequests NOTIFY recorded)
     Q_PROPERTY(QString lastLoginPin MEMBER m_lastLoginPin NOTIFY recorded)
     Q_PROPERTY(int logoutRequests MEMBER m_logoutRequests NOTIFY recorded)
+    Q_PROPERTY(QString lastPowerRequest MEMBER m_lastPowerRequest NOTIFY recorded)
 
 public:
     explicit FakeManager(QQmlContext* context, QObject* parent = nullptr);
@@ -57,9 +65,13 @@ signals:
     void screenSaverBgChanged();
     void screenSaverImgChanged();
     void animSwitchSecChanged();
+    void showErrorDescChanged();
+    void displayOffMinChanged();
+    void shutdownDelaySecChanged();
     void errorOccured(const QString& error);
     void settingsAccessGranted();
     void settingsAccessDenied();
+    void barcodeConfigurationApplied(const QStringList& configList);
     void recorded();
 
 public slots:
@@ -68,8 +80,20 @@ public slots:
     void saveDeviceIdRequest(const QString& deviceId);
     void settingsLoginRequest(const QString& pin);
     void settingsLogoutRequest();
+    void rebootRequest() { recordPower("reboot"); }
+    void shutdownRequest() { recordPower("shutdown"); }
+    void exitRequest() { recordPower("exit"); }
+
+public:
+    void setChild(const QString& name, QObject* object);
 
 private:
+    void recordPower(const QString& request)
+    {
+        m_lastPowerRequest = request;
+        emit recorded();
+    }
+
     class MarkingTranslator : public QTranslator
     {
     public:
@@ -96,4 +120,11 @@ private:
     int m_loginRequests = 0;
     QString m_lastLoginPin;
     int m_logoutRequests = 0;
+    QString m_lastPowerRequest;
+    bool m_showErrorDesc = false;
+    int m_displayOffMin = 3;
+    int m_shutdownDelaySec = 60;
+    QObject* m_diagnostics = nullptr;
+    QObject* m_clock = nullptr;
+    QObject* m_update = nullptr;
 };

@@ -93,7 +93,8 @@ KestrelTestCase {
             { screen: "Login", context: "Login", source: "Pin" },
             { screen: "Login", context: "Login", source: "LOGIN" },
             { screen: "Settings", context: "Main", source: "Settings" },
-            { screen: "Settings", context: "Main", source: "Logout" }
+            { screen: "Settings", context: "Main", source: "Validator" },
+            { screen: "Settings", context: "Main", source: "Examine system events and alarms" }
         ].map(function (row) {
             row.tag = row.screen + ": " + row.source.replace(/\n/g, " ");
             return row;

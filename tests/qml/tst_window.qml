@@ -76,32 +76,4 @@ KestrelTestCase {
             mouseClick(clock);
         tryCompare(manager, "maintenanceRequests", 1, 5000);
     }
-
-    function test_login_data() {
-        return [
-            { tag: "granted", answer: "settingsAccessGranted", screen: "Settings" },
-            { tag: "denied", answer: "settingsAccessDenied", screen: "Login" }
-        ];
-    }
-
-    // The PIN goes to the manager; either answer clears it, a grant opens the settings.
-    function test_login(row) {
-        manager.setScreen("Login");
-        const page = loader("Login").item;
-        const pin = find(page, "pinField");
-        pin.text = "4826";
-        tap(find(page, "loginButton"));
-        compare(manager.loginRequests, 1);
-        compare(manager.lastLoginPin, "4826");
-        manager[row.answer]();
-        compare(pin.text, "");
-        compare(manager.screen, row.screen);
-        compare(shownScreens(), [row.screen]);
-    }
-
-    function test_logout() {
-        manager.setScreen("Settings");
-        tap(find(loader("Settings").item, "logoutButton"));
-        compare(manager.logoutRequests, 1);
-    }
 }

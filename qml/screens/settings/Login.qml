@@ -1,70 +1,122 @@
 import QtQuick 2.15
-import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
+import QtGraphicalEffects 1.15
 import "../../controls"
+import "../../controls/Rules.js" as Rules
 
-// The technician's PIN. Digits show as dots: passengers stand in front of this screen.
+// The technician's PIN on a number pad. Digits show as dots: passengers stand in front of this screen.
 Item {
     id: root
+
+    property string pin
+    readonly property int padWidth: pad.width
+
+    function clear() {
+        root.pin = "";
+    }
 
     Connections {
         target: manager
         function onSettingsAccessGranted() {
-            pin.text = "";
+            console.info("[QML] Settings access granted");
+            root.clear();
             manager.screen = "Settings";
         }
         function onSettingsAccessDenied() {
-            pin.text = "";
+            console.warn("[QML] Settings access denied");
+            root.clear();
+            shake.restart();
         }
     }
 
-    onVisibleChanged: {
-        if (!visible) {
-            pin.text = "";
-            Qt.inputMethod.hide();
-        }
-    }
+    onVisibleChanged: root.clear()
 
     Column {
+        id: form
+        objectName: "loginForm"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: Style.headerHeight + 60
-        spacing: 30
+        anchors.horizontalCenterOffset: 0
+        y: Style.headerHeight + Math.max(0, (parent.height - Style.headerHeight - height) / 2 - 20)
+        spacing: 4
 
-        ImageBox {
-            width: 300
-            icon: "qrc:/qml/images/Icons/lock.svg"
-            iconColor: Style.accent
-            iconSize: Qt.size(120, 120)
-        }
-        TextField {
-            id: pin
-            objectName: "pinField"
-            width: 300
-            placeholderText: qsTr("Pin") + manager.dynTr
-            echoMode: TextInput.Password
-            horizontalAlignment: TextInput.AlignHCenter
-            inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-            validator: RegularExpressionValidator { regularExpression: /[0-9]{0,12}/ }
-            font.pointSize: 20
-            onAccepted: login.clicked()
-        }
-        CustomButton {
-            id: login
-            objectName: "loginButton"
-            width: 300
-            height: 60
+        Rectangle {
+            id: entry
+            objectName: "pinEntry"
+            width: root.padWidth
+            height: 70
             radius: 4
-            enabled: pin.text.length > 0
-            color: Material.accent
-            textColor: "white"
-            fontSize: 16
-            fontBold: true
-            letterSpacing: 1.2
-            text: qsTr("LOGIN") + manager.dynTr
-            onClicked: {
-                if (pin.text.length > 0)
-                    manager.settingsLoginRequest(pin.text);
+            color: "#1a000000"
+            border.color: Material.accent
+            border.width: 1
+
+            Item {
+                id: lock
+                x: 20
+                width: 35
+                height: 35
+                anchors.verticalCenter: parent.verticalCenter
+                Image {
+                    id: lockIcon
+                    anchors.fill: parent
+                    source: "qrc:/qml/images/Icons/lock.svg"
+                    sourceSize: Qt.size(35, 35)
+                    visible: false
+                }
+                ColorOverlay {
+                    anchors.fill: lockIcon
+                    source: lockIcon
+                    color: Material.accent
+                }
+            }
+
+            Text {
+                objectName: "pinText"
+                anchors.left: lock.right
+                anchors.leftMargin: 20
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.pin === "" ? qsTr("Pin") + manager.dynTr : "\u25CF".repeat(root.pin.length)
+                color: root.pin === "" ? Style.placeholder : Material.foreground
+                font.family: Style.fontFamily
+                font.pointSize: 16
+                font.letterSpacing: root.pin === "" ? 1.2 : 6
+                elide: Text.ElideRight
             }
         }
+
+        NumberPad {
+            id: pad
+            objectName: "numberPad"
+            clearText: qsTr("CLR") + manager.dynTr
+            onKeyPressed: root.pin = Rules.padInput(root.pin, key)
+        }
+
+        Item { width: 1; height: 1 } // 5 px to the button with the column's spacing
+
+        CustomButton {
+            objectName: "loginButton"
+            width: root.padWidth
+            height: 70
+            radius: 4
+            enabled: root.pin !== ""
+            opacity: 1.0
+            color: enabled ? Material.accent : Style.placeholder
+            textColor: "white"
+            fontSize: 24
+            fontBold: true
+            letterSpacing: 2.2
+            text: qsTr("LOGIN") + manager.dynTr
+            onClicked: manager.settingsLoginRequest(root.pin)
+        }
+    }
+
+    // Two shakes of the form on a wrong PIN.
+    SequentialAnimation {
+        id: shake
+        loops: 2
+        NumberAnimation { target: form; property: "anchors.horizontalCenterOffset"; to: 10; duration: 50 }
+        NumberAnimation { target: form; property: "anchors.horizontalCenterOffset"; from: 10; to: -10; duration: 100 }
+        NumberAnimation { target: form; property: "anchors.horizontalCenterOffset"; to: 0; duration: 50 }
     }
 }

@@ -1,0 +1,116 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
+import QtGraphicalEffects 1.15
+import "../../controls"
+
+// The event log, newest first, narrowed by a search text and a period.
+Item {
+    id: root
+
+    readonly property var periods: ["All history", "Last hour", "Last 2 hours", "Today", "Yesterday",
+        "Last week", "Last month"]
+    readonly property var _locale: Qt.locale(manager.language)
+
+    function periodText(period) {
+        switch (period) {
+        case "All history": return qsTr("All history");
+        case "Last hour": return qsTr("Last hour");
+        case "Last 2 hours": return qsTr("Last 2 hours");
+        case "Today": return qsTr("Today");
+        case "Yesterday": return qsTr("Yesterday");
+        case "Last week": return qsTr("Last week");
+        case "Last month": return qsTr("Last month");
+        }
+        return period;
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: root.forceActiveFocus()
+    }
+
+    Column {
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 8
+
+        Row {
+            width: parent.width
+            spacing: 8
+
+            Item {
+                width: 40
+                height: search.height
+                Image {
+                    id: searchIcon
+                    anchors.centerIn: parent
+                    width: 28
+                    height: 28
+                    source: "qrc:/qml/images/Icons/search.svg"
+                    sourceSize: Qt.size(28, 28)
+                    visible: false
+                }
+                ColorOverlay {
+                    anchors.fill: searchIcon
+                    source: searchIcon
+                    color: Material.accent
+                }
+            }
+            TextField {
+                id: search
+                objectName: "searchField"
+                width: parent.width - 40 - clear.width - 16
+                placeholderText: qsTr("Search") + manager.dynTr
+                inputMethodHints: Qt.ImhNoPredictiveText
+                onTextChanged: eventLogManager.applyFilter(text)
+                onAccepted: Qt.inputMethod.hide()
+            }
+            Button {
+                id: clear
+                objectName: "clearButton"
+                text: qsTr("CLEAR") + manager.dynTr
+                anchors.verticalCenter: search.verticalCenter
+                onClicked: {
+                    search.text = "";
+                    Qt.inputMethod.hide();
+                }
+            }
+        }
+
+        ComboBox {
+            id: period
+            objectName: "periodBox"
+            width: parent.width
+            model: root.periods
+            displayText: root.periodText(currentText) + manager.dynTr
+            delegate: ItemDelegate {
+                width: period.width
+                text: root.periodText(modelData) + manager.dynTr
+                highlighted: period.highlightedIndex === index
+            }
+            onActivated: {
+                Qt.inputMethod.hide();
+                eventLogManager.applyFilterPeriod(currentText);
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "eventList"
+            width: parent.width
+            height: Math.min(600, parent.height - y)
+            spacing: 5
+            clip: true
+            model: eventLogManager.data
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollIndicator.vertical: ScrollIndicator {}
+            delegate: MessageRowItem {
+                width: list.width
+                title: modelData.name
+                message: modelData.description
+                time: modelData.timestamp ? modelData.timestamp.toLocaleString(root._locale, "dd-MMM-yy hh:mm") : ""
+            }
+        }
+    }
+}

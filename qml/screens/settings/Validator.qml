@@ -1,0 +1,109 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
+import "../../controls"
+import "../../controls/Rules.js" as Rules
+
+// What the validator, its readers and its SAM report about themselves.
+Item {
+    id: root
+
+    readonly property var _rfid: validatorManager.rfid
+    readonly property var _barcode: validatorManager.barcode
+    readonly property var _sam: root._rfid ? root._rfid.sam : null
+    readonly property color _statusColor:
+        Style.levelColor(Rules.validatorStatusLevel(validatorManager.status), Material.foreground)
+
+    function _text(value) {
+        return value === undefined || value === null ? "" : String(value);
+    }
+    function _date(value) {
+        const d = new Date(value);
+        return isNaN(d.getTime()) ? "" : Qt.formatDate(d, "yyyy-MM-dd");
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.bottomMargin: configure.height + 20
+        contentHeight: groups.height + 20
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        Column {
+            id: groups
+            width: parent.width
+            y: 10
+            spacing: 10
+
+            InfoGroup {
+                objectName: "validatorGroup"
+                anchors.horizontalCenter: parent.horizontalCenter
+                title: qsTr("Validator") + manager.dynTr
+                rows: [
+                    { label: qsTr("Serial Number") + manager.dynTr, value: manager.deviceId },
+                    { label: qsTr("Pole ID") + manager.dynTr, value: board.poleId },
+                    { label: qsTr("Vehicle") + manager.dynTr, value: validatorManager.vehicle },
+                    { label: qsTr("Version") + manager.dynTr, value: validatorManager.version },
+                    { label: qsTr("Status") + manager.dynTr, value: validatorManager.status, color: root._statusColor },
+                    { label: qsTr("Reason") + manager.dynTr, value: validatorManager.reason, color: root._statusColor }
+                ]
+            }
+            InfoGroup {
+                objectName: "rfidGroup"
+                anchors.horizontalCenter: parent.horizontalCenter
+                title: qsTr("RFID") + manager.dynTr
+                rows: root._rfid ? [
+                    { label: qsTr("Firmware") + manager.dynTr, value: root._rfid.firmware },
+                    { label: qsTr("Model") + manager.dynTr, value: root._rfid.model + " " + root._rfid.manufacturer },
+                    { label: qsTr("UID") + manager.dynTr, value: root._rfid.deviceUid },
+                    { label: qsTr("State") + manager.dynTr, value: root._rfid.state },
+                    { label: qsTr("Error") + manager.dynTr, value: root._rfid.error }
+                ] : []
+            }
+            InfoGroup {
+                objectName: "barcodeGroup"
+                anchors.horizontalCenter: parent.horizontalCenter
+                title: qsTr("Barcode") + manager.dynTr
+                rows: root._barcode ? [
+                    { label: qsTr("Firmware") + manager.dynTr, value: root._barcode.firmware },
+                    { label: qsTr("Model") + manager.dynTr, value: root._barcode.model + " " + root._barcode.manufacturer },
+                    { label: qsTr("Active") + manager.dynTr, value: root._barcode.active },
+                    { label: qsTr("Enabled") + manager.dynTr, value: root._barcode.enabled }
+                ] : []
+            }
+            InfoGroup {
+                objectName: "samGroup"
+                anchors.horizontalCenter: parent.horizontalCenter
+                title: qsTr("SAM") + manager.dynTr
+                rows: root._sam ? [
+                    { label: qsTr("Slot") + manager.dynTr, value: root._sam.slot },
+                    { label: qsTr("Name") + manager.dynTr, value: root._sam.name },
+                    { label: qsTr("Version") + manager.dynTr, value: root._sam.version },
+                    { label: qsTr("UID") + manager.dynTr, value: root._sam.uid },
+                    { label: qsTr("Mode") + manager.dynTr, value: root._sam.mode },
+                    { label: qsTr("Unlocked") + manager.dynTr, value: root._sam.unlocked },
+                    { label: qsTr("Production") + manager.dynTr, value: root._date(root._sam.production) }
+                ] : []
+            }
+        }
+    }
+
+    CustomButton {
+        id: configure
+        objectName: "configureButton"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 10
+        width: parent.width * Style.contentWidthRatio
+        height: Math.round(parent.height * 0.1)
+        radius: 4
+        color: Material.accent
+        textColor: "white"
+        fontSize: 16
+        fontBold: true
+        letterSpacing: 1.2
+        text: qsTr("Configure") + manager.dynTr
+        onClicked: root.StackView.view.push("qrc:/qml/screens/settings/ValidatorConfig.qml")
+    }
+}

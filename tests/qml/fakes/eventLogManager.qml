@@ -1,0 +1,12 @@
+import QtQuick 2.15
+
+// The event log as its screen sees it: a list of events and the filters last asked for.
+QtObject {
+    property var data: []
+    property string lastFilter: ""
+    property string lastPeriod: ""
+    property int filterCalls: 0
+
+    function applyFilter(text) { lastFilter = text; filterCalls += 1; }
+    function applyFilterPeriod(period) { lastPeriod = period; }
+}
