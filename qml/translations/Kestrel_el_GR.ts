@@ -64,6 +64,45 @@
     </message>
 </context>
 <context>
+    <name>EventLog</name>
+    <message>
+        <source>All history</source>
+        <translation>Όλο το ιστορικό</translation>
+    </message>
+    <message>
+        <source>Last hour</source>
+        <translation>Τελευταία ώρα</translation>
+    </message>
+    <message>
+        <source>Last 2 hours</source>
+        <translation>Τελευταίες 2 ώρες</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Σήμερα</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation>Χθες</translation>
+    </message>
+    <message>
+        <source>Last week</source>
+        <translation>Τελευταία εβδομάδα</translation>
+    </message>
+    <message>
+        <source>Last month</source>
+        <translation>Τελευταίος μήνας</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Αναζήτηση</translation>
+    </message>
+    <message>
+        <source>CLEAR</source>
+        <translation>ΚΑΘΑΡΙΣΜΟΣ</translation>
+    </message>
+</context>
+<context>
     <name>GUIManager</name>
     <message>
         <source>Initializing</source>
@@ -452,6 +491,148 @@ YOUR TICKET</source>
     <message>
         <source>mins</source>
         <translation>λεπτά</translation>
+    </message>
+</context>
+<context>
+    <name>Validator</name>
+    <message>
+        <source>Validator</source>
+        <translation>Επικυρωτής</translation>
+    </message>
+    <message>
+        <source>Serial Number</source>
+        <translation>Σειριακός αριθμός</translation>
+    </message>
+    <message>
+        <source>Pole ID</source>
+        <translation>ID στύλου</translation>
+    </message>
+    <message>
+        <source>Vehicle</source>
+        <translation>Όχημα</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Έκδοση</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Κατάσταση</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Αιτία</translation>
+    </message>
+    <message>
+        <source>RFID</source>
+        <translation>RFID</translation>
+    </message>
+    <message>
+        <source>Firmware</source>
+        <translation>Υλικολογισμικό</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>Μοντέλο</translation>
+    </message>
+    <message>
+        <source>UID</source>
+        <translation>UID</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Κατάσταση</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Σφάλμα</translation>
+    </message>
+    <message>
+        <source>Barcode</source>
+        <translation>Barcode</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Ενεργό</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Ενεργοποιημένο</translation>
+    </message>
+    <message>
+        <source>SAM</source>
+        <translation>SAM</translation>
+    </message>
+    <message>
+        <source>Slot</source>
+        <translation>Υποδοχή</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Όνομα</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Λειτουργία</translation>
+    </message>
+    <message>
+        <source>Unlocked</source>
+        <translation>Ξεκλείδωτο</translation>
+    </message>
+    <message>
+        <source>Production</source>
+        <translation>Παραγωγή</translation>
+    </message>
+    <message>
+        <source>Configure</source>
+        <translation>Ρύθμιση</translation>
+    </message>
+</context>
+<context>
+    <name>ValidatorConfig</name>
+    <message>
+        <source>OBC URL</source>
+        <translation>URL OBC</translation>
+    </message>
+    <message>
+        <source>Passback Time (sec)</source>
+        <translation>Χρόνος passback (δευτ.)</translation>
+    </message>
+    <message>
+        <source>Shutdown Delay (sec)</source>
+        <translation>Καθυστέρηση τερματισμού (δευτ.)</translation>
+    </message>
+    <message>
+        <source>The delay, in seconds, after which the system
+will start the shutdown sequence, providing that
+the ignition has been turned off (max=900 sec).</source>
+        <translation>Η καθυστέρηση, σε δευτερόλεπτα, μετά την οποία
+το σύστημα ξεκινά τον τερματισμό, εφόσον
+η ανάφλεξη έχει σβήσει (μέγ. 900 δευτ.).</translation>
+    </message>
+    <message>
+        <source>QR Passback Enabled</source>
+        <translation>Passback QR ενεργό</translation>
+    </message>
+    <message>
+        <source>Show Error Description</source>
+        <translation>Περιγραφή σφάλματος</translation>
+    </message>
+    <message>
+        <source>If enabled, a full error description will
+be displayed in the &apos;Out-of-Order&apos; screen
+instead of just an error code.</source>
+        <translation>Αν ενεργοποιηθεί, στην οθόνη «Εκτός λειτουργίας»
+θα εμφανίζεται πλήρης περιγραφή του σφάλματος
+αντί μόνο του κωδικού.</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Πίσω</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Αποθήκευση</translation>
     </message>
 </context>
 <context>
