@@ -48,6 +48,8 @@ QtObject {
     readonly property color padKey: "black"
     readonly property color padFunctionKey: "#787878"
     readonly property int titleBarHeight: 70
+    // Bottom strip kept clear for the version text.
+    readonly property int versionStrip: 30
     readonly property real contentWidthRatio: 0.8
 
     // A level from the rules ("ok", "warning", "error", "none") as a colour; "normal" keeps fallback.

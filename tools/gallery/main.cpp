@@ -1,18 +1,22 @@
-// Renders every passenger screen at 480 x 800, in English and in Greek, with representative
-// transactions, into PNG files: kestrel-gallery <output folder>. Needs OpenGL (Xvfb + Mesa), since
-// the tinted symbols are shader effects.
+// Renders every screen at 480 x 800, in English and in Greek, into PNG files:
+// kestrel-gallery <output folder>. Passenger screens with representative transactions, then the
+// technician's area after a real login, with the device simulator's states on a private broker.
+// Needs OpenGL (Xvfb + Mesa), since the tinted symbols are shader effects.
 #include "CommandLine.h"
 #include "Common/Config.h"
 #include "GUIManager.h"
 #include "Model/Transaction.h"
+#include "support/BrokerFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -62,10 +66,56 @@ QObject* screenItem(QQuickWindow* window, const QString& screen)
     return loader ? loader->property("item").value<QObject*>() : nullptr;
 }
 
+// A control's own click, as a tap would give it.
+void click(QQuickWindow* window, const QString& name)
+{
+    if (QQuickItem* item = findItem(window, name))
+        QMetaObject::invokeMethod(item, "clicked");
+    else
+        std::fprintf(stderr, "no item %s\n", qPrintable(name));
+    wait(400); // pages slide in, pop-ups fade in
+}
+
+// Opens a settings menu entry from the menu.
+void openEntry(QQuickWindow* window, int index)
+{
+    QObject* shell = screenItem(window, "Settings");
+    QMetaObject::invokeMethod(shell, "reset");
+    QVariant opened;
+    QMetaObject::invokeMethod(shell, "open", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, index));
+    wait(400);
+}
+
 QByteArray card(int type, const QByteArray& cardJson, const char* product = "Adult single")
 {
     return R"({"result": true, "type": )" + QByteArray::number(type) + R"(, "fareProductName": ")" + product +
            R"(", "card": )" + cardJson + "}";
+}
+
+QList<Shot> technicianShots()
+{
+    return {
+        {"Settings-menu",
+         "Settings",
+         {},
+         [](QQuickWindow* w) { QMetaObject::invokeMethod(screenItem(w, "Settings"), "reset"); }},
+        {"Settings-Validator", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 0); }},
+        {"Settings-ValidatorConfig",
+         "Settings",
+         {},
+         [](QQuickWindow* w) {
+             openEntry(w, 0);
+             click(w, "configureButton");
+         }},
+        {"Settings-EventLog", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 7); }},
+        {"Settings-options",
+         "Settings",
+         {},
+         [](QQuickWindow* w) {
+             QMetaObject::invokeMethod(screenItem(w, "Settings"), "reset");
+             click(w, "optionsButton");
+         }},
+    };
 }
 
 QList<Shot> shots()
@@ -145,6 +195,13 @@ QList<Shot> shots()
         {"OutOfService", "OutOfService", {}, {}},
         {"ScreenSaver", "ScreenSaver", {}, {}},
         {"Login", "Login", {}, {}},
+        {"Login-digits",
+         "Login",
+         {},
+         [](QQuickWindow* w) {
+             if (QObject* page = screenItem(w, "Login"))
+                 page->setProperty("pin", "482");
+         }},
     };
 }
 
@@ -161,6 +218,29 @@ bool grab(QQuickWindow* window, const QString& path)
     return window->grabWindow().save(path);
 }
 
+// Sets the screen, prepares it and grabs it. The manager may move the screen on its own in between
+// (a status message of the simulator); the shot is then taken again.
+bool take(GUIManager& manager, QQuickWindow* window, const Shot& shot, const QString& path)
+{
+    QVariantMap tx = Transaction().toMap();
+    // Translated texts of the model (deny reasons) follow the language of the moment.
+    if (!shot.transaction.isEmpty())
+        tx = Transaction(QJsonDocument::fromJson(shot.transaction).object()).toMap();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        manager.engine().rootContext()->setContextProperty("transaction", tx);
+        manager.setMessage(shot.screen == "OutOfOrder"
+                               ? "E042\nReader not responding"
+                               : QCoreApplication::translate("GUIManager", "Initializing"));
+        manager.setScreen(shot.screen);
+        wait(50);
+        if (shot.prepare)
+            shot.prepare(window);
+        if (grab(window, path) && manager.screen() == shot.screen)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -168,22 +248,30 @@ int main(int argc, char* argv[])
     qputenv("QT_IM_MODULE", chooseInputMethod(qgetenv("QT_IM_MODULE"), inputMethodPluginDirs()));
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationVersion(KESTREL_VERSION);
-    const QStringList args = app.arguments();
-    const QString out = args.value(1, "docs/gallery");
+    const QString out = app.arguments().value(1, "docs/gallery");
     QDir().mkpath(out);
 
     QFontDatabase::addApplicationFont(":/qml/fonts/DejaVuSans.ttf");
     QGuiApplication::setFont(QFont("DejaVu Sans"));
 
+    BrokerFixture broker;
+    if (!broker.start()) {
+        std::fprintf(stderr, "broker: %s\n", qPrintable(broker.errorString()));
+        return 1;
+    }
     QTemporaryDir dir;
     QFile serial(dir.filePath("serialnumber"));
     serial.open(QIODevice::WriteOnly);
     serial.write("K20261213");
     serial.close();
     Config config(dir.filePath("gui.conf"), GUIManager::Defaults);
-    // Nobody listens on port 1: no broker, so nothing but the gallery changes the screen.
-    config.addOverrides({{"mqtt/port", 1}, {"log/level", 1}, {"log/syslog", false}});
+    config.addOverrides({{"mqtt/host", broker.host()},
+                         {"mqtt/port", int(broker.port())},
+                         {"log/level", 1},
+                         {"log/syslog", false}});
     config.set("gui/deviceId", dir.filePath("serialnumber"));
+    // The report of the diagnostics lands in the working directory.
+    QDir::setCurrent(dir.path());
     GUIManager manager(config, dir.filePath("events.ini"));
     manager.load();
     auto* window = qobject_cast<QQuickWindow*>(manager.engine().rootObjects().value(0));
@@ -192,42 +280,55 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    // Let the failed first connection play out before taking over the screen.
-    wait(1000);
+    // The device services, without passengers: only the gallery changes the screen.
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(KESTREL_SIM, {"-H", broker.host(), "-P", QString::number(broker.port()), "-i", "0"});
+    QElapsedTimer clock;
+    clock.start();
+    while (manager.validator().status() != "online" && clock.elapsed() < 10000)
+        wait(100);
+    if (manager.validator().status() != "online") {
+        std::fprintf(stderr, "the simulator's validator did not come online\n");
+        return 1;
+    }
+
     int failures = 0;
+    int taken = 0;
+    auto shoot = [&](const QString& lang, const Shot& shot) {
+        const QString path = QDir(out).filePath(lang + "-" + shot.file + ".png");
+        if (take(manager, window, shot, path)) {
+            ++taken;
+        } else {
+            std::fprintf(stderr, "could not take %s (screen %s)\n", qPrintable(path),
+                         qPrintable(manager.screen()));
+            ++failures;
+        }
+        QGuiApplication::inputMethod()->hide();
+        window->contentItem()->forceActiveFocus();
+    };
+    const QString pin = config.get("gui/settingsPin").toString();
     for (const QString& language : {QStringLiteral("en_IE"), QStringLiteral("el_GR")}) {
         manager.setLanguage(language);
         const QString lang = language.left(2);
         for (const Shot& shot : shots()) {
-            // Translated texts of the model (deny reasons) follow the language of the moment.
-            QVariantMap tx = Transaction().toMap();
-            if (!shot.transaction.isEmpty())
-                tx = Transaction(QJsonDocument::fromJson(shot.transaction).object()).toMap();
-            // Without a broker the manager retries its connection now and then and may show
-            // "OutOfOrder" in between: take the shot again when it did.
-            const QString path = QDir(out).filePath(lang + "-" + shot.file + ".png");
-            bool taken = false;
-            for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
-                manager.engine().rootContext()->setContextProperty("transaction", tx);
-                manager.setMessage(shot.screen == "OutOfOrder"
-                                       ? "E042\nReader not responding"
-                                       : QCoreApplication::translate("GUIManager", "Initializing"));
-                manager.setScreen(shot.screen);
-                wait(50);
-                if (shot.prepare)
-                    shot.prepare(window);
-                taken = grab(window, path) && manager.screen() == shot.screen;
-            }
-            if (!taken) {
-                std::fprintf(stderr, "could not take %s\n", qPrintable(path));
-                ++failures;
-            }
-            QGuiApplication::inputMethod()->hide();
-            window->contentItem()->forceActiveFocus();
+            shoot(lang, shot);
             manager.setScreen("Busy");
             wait(200); // the keyboard slides away
         }
+        // A wrong PIN, caught while the form shakes.
+        shoot(lang,
+              {"Login-denied", "Login", {}, [&](QQuickWindow*) { manager.settingsLoginRequest("0000"); }});
+        // The technician's area, after a real login.
+        manager.settingsLoginRequest(pin);
+        wait(200);
+        for (const Shot& shot : technicianShots())
+            shoot(lang, shot);
+        manager.settingsLogoutRequest();
+        wait(200);
     }
-    std::printf("%d screens in %s\n", int(shots().size()) * 2 - failures, qPrintable(out));
+    sim.terminate();
+    sim.waitForFinished(3000);
+    std::printf("%d screens in %s\n", taken, qPrintable(out));
     return failures ? 1 : 0;
 }

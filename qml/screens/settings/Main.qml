@@ -140,6 +140,7 @@ Item {
                 objectName: "optionsMenu"
                 x: optionsButton.width - width
                 y: optionsButton.height
+                width: 300 // the longest Greek item fits without eliding
                 font.family: Style.fontFamily
 
                 MenuItem {

@@ -94,7 +94,7 @@ Item {
         objectName: "configureButton"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 10
+        anchors.bottomMargin: Style.versionStrip
         width: parent.width * Style.contentWidthRatio
         height: Math.round(parent.height * 0.1)
         radius: 4

@@ -68,6 +68,8 @@ Item {
                 text: root._config.obuUrl
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 onAccepted: Qt.inputMethod.hide()
+                // The start of an address says more than its end.
+                Component.onCompleted: cursorPosition = 0
             }
 
             Label {

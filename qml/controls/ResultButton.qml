@@ -1,0 +1,21 @@
+import QtQuick 2.15
+import QtQuick.Controls.Material 2.15
+import "Rules.js" as Rules
+
+// A test button whose colour is the result its test set: grey until tested, then green, amber or
+// red; highlighted buttons (the ones that finish or are running) take the accent colour.
+CustomButton {
+    id: root
+
+    property string result
+    property bool highlighted: false
+
+    readonly property string level: Rules.diagnosticLevel(root.result)
+
+    radius: 4
+    fontSize: 13
+    fontBold: true
+    color: root.highlighted ? Material.accent : Style.levelColor(root.level, Style.levelNone)
+    // Amber and grey are light: dark text stays readable on them.
+    textColor: !root.highlighted && (root.level === "warning" || root.level === "none") ? "black" : "white"
+}

@@ -1,0 +1,36 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
+
+// A title on the left half and its value on the right half, both wrapping rather than cut.
+Item {
+    id: root
+
+    property alias title: titleLabel.text
+    property alias value: valueLabel.text
+    property color valueColor: Material.foreground
+    readonly property alias valueItem: valueLabel
+
+    width: parent ? parent.width : 384
+    implicitHeight: Math.max(titleLabel.implicitHeight, valueLabel.implicitHeight)
+
+    Label {
+        id: titleLabel
+        width: parent.width / 2 - 5
+        font.family: Style.fontFamily
+        font.pointSize: 11
+        wrapMode: Text.WordWrap
+        opacity: 0.8
+    }
+    Label {
+        id: valueLabel
+        anchors.right: parent.right
+        width: parent.width / 2 - 5
+        horizontalAlignment: Text.AlignRight
+        color: root.valueColor
+        font.family: Style.fontFamily
+        font.pointSize: 11
+        font.bold: true
+        wrapMode: Text.WrapAnywhere
+    }
+}
