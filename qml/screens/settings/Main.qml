@@ -68,7 +68,7 @@ Item {
 
     // Leaving or entering the area starts again from the menu, with nothing left open.
     function reset() {
-        stack.pop(null);
+        stack.pop(null, StackView.Immediate);
         root.title = Qt.binding(function() { return qsTr("Settings") + manager.dynTr; });
         confirm.close();
         barcodePopup.close();
