@@ -1,0 +1,26 @@
+import QtQuick 2.15
+import "../lib"
+
+// The software update proxy as its screen sees it.
+CallLog {
+    id: root
+
+    property string status: "Up to date"
+    property string current: "1.0.21"
+    property string pending: ""
+    property string progressMessage: ""
+    property int progressPercent: 0
+
+    function reset() {
+        root.status = "Up to date";
+        root.current = "1.0.21";
+        root.pending = "";
+        root.progressMessage = "";
+        root.progressPercent = 0;
+        root.clearLog();
+    }
+
+    function check() { record("check", arguments); }
+    function install() { record("install", arguments); }
+    function refresh() { record("refresh", arguments); }
+}
