@@ -152,3 +152,8 @@ function padInput(text, key) {
         return "";
     return text + key;
 }
+
+// The flag beside a locale's language name on the region screen.
+function localeFlag(language) {
+    return language === "el_GR" ? "qrc:/qml/images/Flags/gr.png" : "qrc:/qml/images/Flags/us.png";
+}

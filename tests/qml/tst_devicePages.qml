@@ -1,0 +1,131 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/controls"
+
+// The display, audio and update screens in the real settings shell.
+KestrelTestCase {
+    name: "DevicePages"
+
+    property var window: null
+    property var shell: null
+
+    function init() {
+        board.reset();
+        inspector.reset();
+        manager.update.reset();
+        manager.setScreen("");
+        window = load("qrc:/qml/main.qml");
+        manager.setScreen("Settings");
+        shell = find(window.contentItem, "screen_Settings").item;
+        waitForRendering(shell);
+    }
+
+    function openPage(index) {
+        verify(shell.open(index));
+        tryCompare(shell.stack, "busy", false);
+        return shell.stack.currentItem;
+    }
+
+    function callsOf(fake) {
+        return fake.log.map(function (call) { return call.name + "(" + call.args.join(",") + ")"; });
+    }
+
+    // Drags the handle from where it is to a fraction of the groove and lets go.
+    function dragSlider(slider, fraction) {
+        const y = slider.height / 2;
+        const from = slider.leftPadding + slider.visualPosition * slider.availableWidth;
+        const to = slider.leftPadding + fraction * slider.availableWidth;
+        mousePress(slider, from, y);
+        for (let i = 1; i <= 10; ++i)
+            mouseMove(slider, from + (to - from) * i / 10, y);
+        mouseRelease(slider, to, y);
+    }
+
+    function test_displayMonitoring_data() {
+        return [
+            { tag: "manual", mode: "manual", sliderEnabled: true },
+            { tag: "auto", mode: "auto", sliderEnabled: false }
+        ];
+    }
+
+    // Live readings exactly while the screen exists, and the mode in force sent once on opening.
+    function test_displayMonitoring(row) {
+        board.displayBrightnessMode = row.mode;
+        const page = openPage(4);
+        compare(callsOf(board).sort(), ["monitor(1000)", "setDisplayBrightnessMode(" + row.mode + ")"]);
+        compare(find(page, "brightnessSlider").enabled, row.sliderEnabled);
+        tap(find(shell, "backButton"));
+        tryVerify(function () { return board.count("monitor") === 2; });
+        compare(board.lastArgs("monitor"), [0]);
+        compare(board.count("setDisplayBrightnessMode"), 1);
+    }
+
+    function test_displayBrightnessOnRelease() {
+        const slider = find(openPage(4), "brightnessSlider");
+        board.clearLog();
+        dragSlider(slider, 0.25);
+        compare(callsOf(board), ["setDisplayBrightness(" + slider.percent + ")"]);
+        verify(Math.abs(slider.percent - 25) <= 2, String(slider.percent));
+    }
+
+    // The sample plays first, then the new volume is set; nothing happens while dragging.
+    function test_volumeOnRelease() {
+        const slider = find(openPage(3), "volumeSlider");
+        const y = slider.height / 2;
+        const from = slider.leftPadding + slider.visualPosition * slider.availableWidth;
+        mousePress(slider, from, y);
+        mouseMove(slider, from - 40, y);
+        mouseMove(slider, from - 80, y);
+        compare(inspector.log.length, 0);
+        mouseRelease(slider, from - 80, y);
+        verify(slider.percent < 60, String(slider.percent));
+        compare(callsOf(inspector), ["audioPlay(/opt/tessel/kestrel/Valid.wav)", "setAudioVolume(" + slider.percent + ")"]);
+        compare(inspector.audioVolume, slider.percent);
+    }
+
+    function test_volumeFollowsAudioSwitch() {
+        const page = openPage(3);
+        const slider = find(page, "volumeSlider");
+        verify(slider.enabled);
+        tap(find(page, "audioEnabledSwitch"));
+        compare(callsOf(board), ["setAudioEnabled(false)"]);
+        verify(!slider.enabled);
+    }
+
+    function test_update_data() {
+        return [
+            { tag: "ready", status: "Ready to install", install: true, colour: Style.levelOk },
+            { tag: "disconnected", status: "Disconnected", install: false, colour: Style.levelError },
+            { tag: "downloading", status: "Downloading", install: false, colour: Style.levelWarning },
+            { tag: "installing", status: "Installing", install: false, colour: Style.levelWarning },
+            { tag: "up to date", status: "Up to date", install: false, colour: null },
+            { tag: "other case", status: "ready to install", install: false, colour: null },
+            { tag: "empty", status: "", install: false, colour: null }
+        ];
+    }
+
+    // Install only for a download that is ready; the status keeps its colour rule.
+    function test_update(row) {
+        manager.update.status = row.status;
+        const page = openPage(6);
+        const install = find(page, "installButton");
+        compare(install.enabled, row.install);
+        const status = find(page, "statusRow");
+        const colour = row.colour || find(page, "currentRow").valueItem.color;
+        verify(Qt.colorEqual(status.valueItem.color, colour), String(status.valueItem.color));
+        mouseClick(install);
+        compare(manager.update.count("install"), row.install ? 1 : 0);
+        tap(find(page, "checkButton"));
+        compare(manager.update.count("check"), 1);
+    }
+
+    function test_versionsShowNoneWhenEmpty() {
+        manager.update.pending = "";
+        manager.update.current = "1.0.21";
+        const page = openPage(6);
+        compare(find(page, "currentRow").value, "1.0.21");
+        compare(find(page, "pendingRow").value, tr("Update", "None"));
+        manager.update.pending = "1.0.22";
+        compare(find(page, "pendingRow").value, "1.0.22");
+    }
+}
