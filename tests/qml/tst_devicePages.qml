@@ -13,6 +13,7 @@ KestrelTestCase {
         board.reset();
         inspector.reset();
         manager.update.reset();
+        manager.clock.reset();
         manager.setScreen("");
         window = load("qrc:/qml/main.qml");
         manager.setScreen("Settings");
@@ -127,5 +128,31 @@ KestrelTestCase {
         compare(find(page, "pendingRow").value, tr("Update", "None"));
         manager.update.pending = "1.0.22";
         compare(find(page, "pendingRow").value, "1.0.22");
+    }
+
+    function cleanup() {
+        restoreLanguage();
+    }
+
+    function test_region_data() {
+        return [
+            { tag: "Greek", language: "el_GR", name: "Ελληνικά", flag: "qrc:/qml/images/Flags/gr.png" },
+            { tag: "Irish English", language: "en_IE", name: "English", flag: "qrc:/qml/images/Flags/us.png" },
+            { tag: "American English", language: "en_US", name: "American English", flag: "qrc:/qml/images/Flags/us.png" }
+        ];
+    }
+
+    // The locale list switches the language; the row under it names it with a flag that loads.
+    function test_region(row) {
+        const page = openPage(2);
+        compare(manager.clock.count("refresh"), 1);
+        const locale = find(page, "localeBox");
+        locale.currentIndex = locale.find(row.language);
+        locale.activated(locale.currentIndex);
+        compare(manager.language, row.language);
+        compare(find(page, "languageName").text, row.name);
+        const flag = find(page, "languageFlag");
+        compare(String(flag.source), row.flag);
+        tryCompare(flag, "status", Image.Ready);
     }
 }

@@ -121,6 +121,8 @@ Item {
                     Layout.fillWidth: true
                     model: manager.clock.timezones
                     currentIndex: manager.clock.timezones.indexOf(manager.clock.timezone)
+                    // The zone in force shows even before the list of zones has arrived.
+                    displayText: currentIndex < 0 ? manager.clock.timezone : currentText
                     onActivated: manager.clock.timezone = currentText
                 }
 
