@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import QtQuick.Controls.Material 2.15
 import "qrc:/qml/controls"
 
 // The display, audio and update screens in the real settings shell.
@@ -91,6 +92,19 @@ KestrelTestCase {
         tap(find(page, "audioEnabledSwitch"));
         compare(callsOf(board), ["setAudioEnabled(false)"]);
         verify(!slider.enabled);
+    }
+
+    // The theme switch changes the whole window, both ways.
+    function test_darkThemeSwitch() {
+        const page = openPage(4);
+        const theme = find(page, "darkThemeSwitch");
+        verify(theme.checked);
+        tap(theme);
+        compare(window.Material.theme, Material.Light);
+        verify(!theme.checked);
+        tap(theme);
+        compare(window.Material.theme, Material.Dark);
+        verify(theme.checked);
     }
 
     function test_update_data() {

@@ -170,4 +170,19 @@ KestrelTestCase {
         const colour = row.colour || find(page, "general_IPv4 Address").valueItem.color;
         verify(Qt.colorEqual(valueRow.valueItem.color, colour), String(valueRow.valueItem.color));
     }
+
+    // A tap beside the fields ends typing: the field loses the focus that keeps the keyboard up.
+    function test_tapBesideFieldEndsEditing() {
+        network.setConfig("manual", "", "", "", "", "");
+        const page = openEthernetConfig();
+        window.requestActivate();
+        tryCompare(window, "active", true);
+        const field = find(page, "maskField");
+        mouseClick(field);
+        verify(field.activeFocus);
+        const last = find(page, "dns1Field");
+        mouseClick(page, page.width / 2, last.mapToItem(page, 0, 0).y + last.height + 40);
+        verify(!field.activeFocus);
+        verify(!last.activeFocus);
+    }
 }
