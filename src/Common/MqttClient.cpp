@@ -3,6 +3,9 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -10,8 +13,10 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 namespace manager {
 
@@ -54,6 +59,26 @@ void logDebug(const QString& text)
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QJsonValue maskSecrets(const QJsonValue& value, const QStringList& names)
+{
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue& item : value.toArray())
+            array.append(maskSecrets(item, names));
+        return array;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (names.contains(it.key()))
+            it.value() = QStringLiteral("********");
+        else
+            it.value() = maskSecrets(it.value(), names);
+    }
+    return object;
 }
 
 } // namespace
@@ -110,10 +135,72 @@ MqttClient::~MqttClient()
     releaseClient();
 }
 
+void MqttClient::setPort(quint32 port)
+{
+    // Handed to the library as 16 bits: 110263 would quietly become 44727.
+    if (port == 0 || port > 65535) {
+        qWarning().noquote() << kTag + "WARN: Ignoring invalid port " + QString::number(port) + ", keeping " +
+                                    QString::number(port_);
+        return;
+    }
+    port_ = port;
+}
+
+QString MqttClient::loggable(const QByteArray& payload) const
+{
+    bool mentioned = false;
+    for (const QString& name : m_secretFields)
+        mentioned = mentioned || payload.contains(name.toUtf8());
+    if (!mentioned)
+        return QString::fromUtf8(payload);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QString("(%1 bytes, not shown)").arg(payload.size());
+    const QJsonValue masked =
+        maskSecrets(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()), m_secretFields);
+    return QString::fromUtf8(masked.isArray() ? QJsonDocument(masked.toArray()).toJson()
+                                              : QJsonDocument(masked.toObject()).toJson());
+}
+
 void MqttClient::connect()
 {
     qInfo().noquote() << kTag + "Connecting to host";
+    logSettings();
+    if (m_disconnecting) {
+        // Our DISCONNECT is still on its way: connect as soon as the connection has closed.
+        m_connectAfterDisconnect = true;
+        return;
+    }
+    // An attempt under way or a live connection is left alone; new settings apply next time.
+    if (m_state != State::Disconnected)
+        return;
+    startAttempt();
+}
 
+void MqttClient::reconnect()
+{
+    switch (m_state) {
+    case State::Disconnected:
+        connect();
+        return;
+    case State::Connecting:
+        qInfo().noquote() << kTag + "Reconnecting to host";
+        logSettings();
+        startAttempt();
+        return;
+    case State::Connected:
+        qInfo().noquote() << kTag + "Reconnecting to host";
+        logSettings();
+        m_quietReconnect = true;
+        if (!m_disconnecting)
+            disconnect();
+        return;
+    }
+}
+
+void MqttClient::logSettings()
+{
     if (!connectionTimer) {
         connectionTimer = new QTimer(this);
         connectionTimer->setTimerType(Qt::PreciseTimer);
@@ -134,16 +221,19 @@ void MqttClient::connect()
     logDebug("Will QoS    : " + QString::number(willQos));
     logDebug("Will Retain : " + boolText(willRetain));
     logDebug("Will Topic  : " + willTopic);
+}
 
-    // An attempt under way or a live connection is left alone; new settings apply next time.
-    if (m_state != State::Disconnected)
-        return;
-
+void MqttClient::startAttempt()
+{
+    // Drops whatever connection or attempt there was.
     const bool created = createClient();
     if (encrypted)
         qWarning().noquote() << kTag + "Encryption not yet supported";
 
-    setState(State::Connecting);
+    if (m_state == State::Connecting)
+        connectionTimer->start(); // a fresh attempt gets the whole watchdog interval
+    else
+        setState(State::Connecting);
     if (!created) {
         // Only an empty client id without a clean session makes the library refuse; a broker
         // would reject that identifier just the same.
@@ -157,14 +247,17 @@ void MqttClient::disconnect()
 {
     qInfo().noquote() << kTag + "Disconnecting from host";
     if (m_state == State::Connected && client) {
+        if (m_disconnecting)
+            return;
         // The DISCONNECT packet may still sit in the queue: the loop keeps running until the
         // library reports the connection closed, or the broker would publish the last will.
+        m_disconnecting = true;
         const int rc = mosquitto_disconnect(client);
         if (!handleEvents())
             return;
-        if (rc != MOSQ_ERR_SUCCESS && m_state == State::Connected) {
+        if (rc != MOSQ_ERR_SUCCESS && m_disconnecting) {
             releaseClient();
-            setState(State::Disconnected);
+            disconnectDone(ClientError::NoError);
             return;
         }
         updateWriteNotifier();
@@ -174,20 +267,48 @@ void MqttClient::disconnect()
     }
 }
 
+void MqttClient::disconnectDone(ClientError e)
+{
+    m_disconnecting = false;
+    const bool quiet = std::exchange(m_quietReconnect, false);
+    const bool again = std::exchange(m_connectAfterDisconnect, false);
+    if (quiet) {
+        // Asked for: the owners see only the new connection.
+        startAttempt();
+        return;
+    }
+    setState(State::Disconnected);
+    onError(e);
+    if (again && m_state == State::Disconnected) {
+        m_retryTimer->stop();
+        startAttempt();
+    }
+}
+
 void MqttClient::subscribe(const QString& topic, quint8 qos)
 {
-    subsTopics.append({topic, qos});
-    if (client && m_state == State::Connected)
+    // Owners subscribe again on every connection: the list must not grow with them.
+    auto it = std::find_if(subsTopics.begin(), subsTopics.end(),
+                           [&topic](const QPair<QString, quint8>& entry) { return entry.first == topic; });
+    if (it != subsTopics.end()) {
+        if (it->second == qos)
+            return; // in place, and renewed on every connection
+        it->second = qos;
+    } else {
+        subsTopics.append({topic, qos});
+    }
+    if (client && m_state == State::Connected && !m_disconnecting)
         subscribeNow(topic, qos);
 }
 
 bool MqttClient::publish(const QByteArray& data, const QString& topic, quint8 qos, bool retain)
 {
-    if (!client || m_state != State::Connected)
+    // Behind a queued DISCONNECT the broker would never see it.
+    if (!client || m_state != State::Connected || m_disconnecting)
         return false;
     if (debugEnabled())
         logDebug("Publishing to topic '" + topic + "' with Qos = " + QString::number(qos) +
-                 " and Retain = " + boolText(retain) + ":\n" + QString::fromUtf8(data));
+                 " and Retain = " + boolText(retain) + ":\n" + loggable(data));
     const int rc = mosquitto_publish(client, nullptr, topic.toUtf8().constData(), data.size(),
                                      data.constData(), qos, retain);
     updateWriteNotifier();
@@ -254,7 +375,7 @@ void MqttClient::onReconnect()
 void MqttClient::onReceived(const QByteArray& message, const QString& topic)
 {
     if (debugEnabled())
-        logDebug("Received on topic: " + topic + "\n" + QString::fromUtf8(message));
+        logDebug("Received on topic: " + topic + "\n" + loggable(message));
     emit received(message, topic.toUtf8());
 }
 
@@ -443,6 +564,7 @@ void MqttClient::releaseClient()
     }
     m_events.clear();
     m_refusal = ClientError::NoError;
+    m_disconnecting = false;
     ++m_generation;
 }
 
@@ -513,6 +635,10 @@ void MqttClient::handleEvent(const Event& event)
         return;
     case Event::Disconnect: {
         dropSocketWatch();
+        if (m_disconnecting) {
+            disconnectDone(ClientError::NoError);
+            return;
+        }
         ClientError e = m_refusal;
         m_refusal = ClientError::NoError;
         if (e == ClientError::NoError) {

@@ -19,6 +19,8 @@ namespace manager {
 // disconnection, and every subscription ever requested is renewed on each connection, before
 // connected() is emitted. Failures are always reported from the event loop, never from inside
 // connect(). Destroying the client sends no DISCONNECT: the broker publishes the last will.
+// reconnect() applies changed settings at once and, when it succeeds, is seen by the owners only
+// as a new connected(): no disconnected(), no error.
 class MqttClient : public QObject
 {
     Q_OBJECT
@@ -30,7 +32,8 @@ public:
     ~MqttClient() override;
 
     void setHostname(const QString& hostname) { hostname_ = hostname; }
-    void setPort(quint32 port) { port_ = port; }
+    // A port outside 1..65535 is refused with a warning; the one in force stays.
+    void setPort(quint32 port);
     void setUsername(const QString& username) { username_ = username; }
     void setPassword(const QString& password) { password_ = password; }
     void setRetryMillis(unsigned millis) { retryMillis = int(millis); }
@@ -42,6 +45,11 @@ public:
     void setWillQoS(quint8 qos) { willQos = qos; }
     void setWillRetain(bool retain) { willRetain = retain; }
     void setWillTopic(const QString& topic) { willTopic = topic; }
+    // Members of these names are masked wherever a payload is logged (at any depth of a JSON
+    // payload; a payload that mentions one and does not parse is not logged at all).
+    void setSecretFields(const QStringList& names) { m_secretFields = names; }
+    // The payload as it may appear in a log line.
+    QString loggable(const QByteArray& payload) const;
 
     State state() const { return m_state; }
     bool isConnected() const { return m_state == State::Connected; }
@@ -49,6 +57,9 @@ public:
 public slots:
     void connect();
     void disconnect();
+    // Drops the connection (or the attempt under way) and connects again with the current
+    // settings, without waiting for the retry delay.
+    void reconnect();
     void subscribe(const QString& topic, quint8 qos = 0);
     bool publish(const QByteArray& data, const QString& topic, quint8 qos = 0, bool retain = false);
 
@@ -92,6 +103,9 @@ private:
 
     void onError(ClientError e);
     void setState(State state);
+    void logSettings();
+    void startAttempt();
+    void disconnectDone(ClientError e);
     void subscribeNow(const QString& topic, quint8 qos);
     bool createClient();
     void startLookup();
@@ -123,6 +137,9 @@ private:
     bool willRetain = true;
     QString willTopic;
 
+    QStringList m_secretFields;
+
+    // Each topic filter once, with the QoS last asked for, in the order first requested.
     QList<QPair<QString, quint8>> subsTopics;
     QTimer* connectionTimer = nullptr;
     mosquitto* client = nullptr;
@@ -143,6 +160,11 @@ private:
     bool m_handlingEvents = false;
     // Bumped whenever a connection is dropped by us; events of an older one are ignored.
     quint64 m_generation = 0;
+    // Our DISCONNECT is on its way; the connection is no longer used.
+    bool m_disconnecting = false;
+    // What follows once it has closed: a connect() that came meanwhile, or a reconnect().
+    bool m_connectAfterDisconnect = false;
+    bool m_quietReconnect = false;
 };
 
 } // namespace manager

@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
@@ -79,6 +82,14 @@ QStringList brokerSubscriptions(const BrokerFixture& broker, const QString& clie
     return result;
 }
 
+QStringList repeated(const QStringList& list, int times)
+{
+    QStringList result;
+    for (int i = 0; i < times; ++i)
+        result += list;
+    return result;
+}
+
 // Runs as a separate process: connects with a last will and waits to be killed.
 int runWillClient(int argc, char** argv)
 {
@@ -124,6 +135,12 @@ private slots:
     void hostNames();
     void encryptionFallsBackToPlain();
     void disconnectReconnectsWithoutWill();
+    void changedSettingsApplyAtOnce_data();
+    void changedSettingsApplyAtOnce();
+    void secretsMaskedInLoggedPayloads_data();
+    void secretsMaskedInLoggedPayloads();
+    void invalidPortRefused_data();
+    void invalidPortRefused();
     void lastWillOnSigkill();
     void idleConnectionOutlivesKeepAlive();
 };
@@ -304,35 +321,47 @@ void TestMqttClient::renewsSubscriptionsAfterBrokerRestart()
     client.setRetryMillis(200);
     client.subscribe("a/1", 0);
     client.subscribe("b/#", 0);
+    client.subscribe("a/1", 0);
     client.connect();
     QTRY_VERIFY(client.isConnected());
-    // Requested while connected, and a duplicate: both are stored and renewed.
+    // Requested again while connected: already in place, nothing is sent. A new QoS is sent and
+    // kept; a new topic is added at the end.
     client.subscribe("a/1", 0);
+    client.subscribe("b/#", 1);
     client.subscribe("c/+/d", 0);
-    const QStringList expected{"a/1 @0", "b/# @0", "a/1 @0", "c/+/d @0"};
-    QTRY_COMPARE(brokerSubscriptions(broker, "kestrel"), expected);
+    QTRY_COMPARE(brokerSubscriptions(broker, "kestrel"),
+                 (QStringList{"a/1 @0", "b/# @0", "b/# @1", "c/+/d @0"}));
 
     SignalRecorder recorder(&client);
     LogCapture log;
-    broker.stop();
-    QTRY_COMPARE(recorder.names(), (QStringList{"disconnected", "error"}));
-    QCOMPARE(recorder.argsOf("error").at(0).toString(), QString("Mqtt client error"));
-    QCOMPARE(log.count(QtWarningMsg, kTransportInvalid), 1);
-
-    QVERIFY2(broker.restart(), qPrintable(broker.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
-    QCOMPARE(recorder.names().mid(2), QStringList{"connected"});
+    const QStringList renewed{"a/1 @0", "b/# @1", "c/+/d @0"};
+    for (int restart = 1; restart <= 2; ++restart) {
+        recorder.clear();
+        broker.stop();
+        QTRY_COMPARE(recorder.names(), (QStringList{"disconnected", "error"}));
+        QCOMPARE(recorder.argsOf("error").at(0).toString(), QString("Mqtt client error"));
+        QVERIFY2(broker.restart(), qPrintable(broker.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
+        QCOMPARE(recorder.names().mid(2), QStringList{"connected"});
+        // The broker log runs on across restarts: each connection adds the list once.
+        QTRY_COMPARE(brokerSubscriptions(broker, "kestrel").mid(4), repeated(renewed, restart));
+        // Owners subscribing again on every connection add nothing.
+        for (const char* topic : {"a/1", "c/+/d"})
+            client.subscribe(topic, 0);
+        client.subscribe("b/#", 1);
+    }
+    QCOMPARE(log.count(QtWarningMsg, kTransportInvalid), 2);
     QCOMPARE(log.startingWith("[MqttClient] Subscribing"),
-             (QStringList{"[MqttClient] Subscribing to 'a/1' with QoS = 0",
-                          "[MqttClient] Subscribing to 'b/#' with QoS = 0",
-                          "[MqttClient] Subscribing to 'a/1' with QoS = 0",
-                          "[MqttClient] Subscribing to 'c/+/d' with QoS = 0"}));
-    // The log kept the first run: the renewal appears as the same list once more.
-    QTRY_COMPARE(brokerSubscriptions(broker, "kestrel"), expected + expected);
+             repeated(QStringList{"[MqttClient] Subscribing to 'a/1' with QoS = 0",
+                                  "[MqttClient] Subscribing to 'b/#' with QoS = 1",
+                                  "[MqttClient] Subscribing to 'c/+/d' with QoS = 0"},
+                      2));
 
     QSignalSpy received(&client, &MqttClient::received);
     QVERIFY(broker.publish("c/x/d", "after restart"));
     QTRY_COMPARE(received.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(received.count(), 1);
 }
 
 void TestMqttClient::brokerDownAtStartRetriesEvery3000ms()
@@ -559,6 +588,130 @@ void TestMqttClient::disconnectReconnectsWithoutWill()
     QVERIFY(client.publish("marker", "ui/status", 0, false));
     QVERIFY(watcher.waitForCount(1));
     QCOMPARE(watcher.messages().at(0).payload, QByteArray("marker"));
+}
+
+void TestMqttClient::changedSettingsApplyAtOnce_data()
+{
+    QTest::addColumn<QString>("from");   // connected, connecting (to a listener that never answers)
+    QTest::addColumn<QString>("action"); // connect after disconnect, reconnect
+    QTest::addColumn<QStringList>("emitted");
+
+    QTest::newRow("connect while the disconnect is under way")
+        << "connected"
+        << "disconnect+connect" << QStringList{"disconnected", "connected"};
+    QTest::newRow("reconnect while connected") << "connected"
+                                               << "reconnect" << QStringList{"connected"};
+    QTest::newRow("reconnect while connecting") << "connecting"
+                                                << "reconnect" << QStringList{"connected"};
+}
+
+void TestMqttClient::changedSettingsApplyAtOnce()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, action);
+    QFETCH(QStringList, emitted);
+
+    BrokerFixture broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    FakeBroker silent{QByteArray()};
+    MqttClient client;
+    client.setClientId("kestrel");
+    // Neither the retry nor the watchdog can come within the test: a connection seen is the
+    // one asked for.
+    client.setRetryMillis(60000);
+    client.setPort(from == "connected" ? broker.port() : silent.port());
+    client.connect();
+    if (from == "connected")
+        QTRY_VERIFY(client.isConnected());
+    else
+        QTRY_COMPARE(silent.connections(), 1);
+
+    SignalRecorder recorder(&client);
+    LogCapture log;
+    client.setClientId("kestrel-2");
+    client.setPort(broker.port());
+    if (action == "reconnect") {
+        client.reconnect();
+    } else {
+        client.disconnect();
+        client.connect();
+    }
+    QTRY_VERIFY(client.isConnected());
+    QTRY_VERIFY2(broker.log().contains("as kestrel-2 "), qPrintable(broker.log()));
+    QCOMPARE(recorder.names(), emitted);
+    QCOMPARE(log.texts(QtWarningMsg), QStringList());
+    if (from == "connected")
+        QVERIFY(broker.log().contains("Client kestrel disconnected.")); // a DISCONNECT: no will
+}
+
+void TestMqttClient::secretsMaskedInLoggedPayloads_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("logged"); // what the log line carries after the topic
+
+    QTest::newRow("nested secret")
+        << QByteArray(R"({"mqtt": {"password": "pw-1", "host": "h"}})")
+        << QString::fromUtf8(
+               QJsonDocument(QJsonObject{{"mqtt", QJsonObject{{"password", "********"}, {"host", "h"}}}})
+                   .toJson());
+    QTest::newRow("secret in an array")
+        << QByteArray(R"([{"settingsPin": "1234"}])")
+        << QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{{"settingsPin", "********"}}}).toJson());
+    QTest::newRow("unparsable, mentions a secret")
+        << QByteArray(R"({"password": "pw-1")") << "(19 bytes, not shown)";
+    QTest::newRow("no secret") << QByteArray("plain text") << "plain text";
+}
+
+void TestMqttClient::secretsMaskedInLoggedPayloads()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, logged);
+
+    BrokerFixture broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    MqttClient client;
+    client.setPort(broker.port());
+    client.setSecretFields({"password", "settingsPin"});
+    client.subscribe("in", 0);
+    client.connect();
+    QTRY_VERIFY(client.isConnected());
+    QSignalSpy received(&client, &MqttClient::received);
+    LogCapture log;
+    QVERIFY(broker.publish("in", payload));
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toByteArray(), payload); // only the log is masked
+    QVERIFY(client.publish(payload, "out", 0, false));
+    QCOMPARE(
+        log.texts(QtDebugMsg).filter("\n"),
+        (QStringList{"[MqttClient] Received on topic: in\n" + logged,
+                     "[MqttClient] Publishing to topic 'out' with Qos = 0 and Retain = false:\n" + logged}));
+    QVERIFY(!log.contains("pw-1"));
+    QVERIFY(!log.contains("1234"));
+}
+
+void TestMqttClient::invalidPortRefused_data()
+{
+    QTest::addColumn<quint32>("port");
+    QTest::newRow("above 65535") << quint32(110263);
+    QTest::newRow("65536") << quint32(65536);
+    QTest::newRow("zero") << quint32(0);
+}
+
+void TestMqttClient::invalidPortRefused()
+{
+    QFETCH(quint32, port);
+    BrokerFixture broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    MqttClient client;
+    client.setPort(broker.port());
+    LogCapture log;
+    client.setPort(port);
+    QCOMPARE(
+        log.texts(QtWarningMsg),
+        QStringList{
+            QString("[MqttClient] WARN: Ignoring invalid port %1, keeping %2").arg(port).arg(broker.port())});
+    client.connect();
+    QTRY_VERIFY(client.isConnected());
 }
 
 void TestMqttClient::lastWillOnSigkill()
