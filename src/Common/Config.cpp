@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +26,66 @@ bool isTyped(const QVariant& held)
     default:
         return false;
     }
+}
+
+// Whole-number keys whose values must lie in a range: the port goes to the network as 16 bits.
+struct Range
+{
+    qlonglong low;
+    qlonglong high;
+};
+const QHash<QString, Range>& ranges()
+{
+    static const QHash<QString, Range> table{{QStringLiteral("mqtt/port"), {1, 65535}}};
+    return table;
+}
+
+} // namespace
+
+QString Config::refusal(const QString& key, const QVariant& value)
+{
+    const auto it = ranges().constFind(key);
+    if (it == ranges().constEnd())
+        return {};
+    bool ok = false;
+    const qlonglong n = value.toLongLong(&ok);
+    if (ok && n >= it->low && n <= it->high)
+        return {};
+    return QString("expected %1..%2").arg(it->low).arg(it->high);
+}
+
+namespace {
+
+void logRefusal(const QString& key, const QVariant& value, const QString& why, const QVariant& kept)
+{
+    qCritical().noquote() << QString("[Config] ERROR: Refusing '%1' for %2 : %3, keeping %4")
+                                 .arg(value.toString(), key, why, kept.toString());
+}
+
+// The value text of every key as written in an INI file. The settings class reads an unquoted
+// text with commas as a list, which would lose the blanks around them.
+QHash<QString, QString> rawIniValues(const QString& filename)
+{
+    QHash<QString, QString> values;
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    QString section;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int equals = line.indexOf('=');
+        if (equals <= 0 || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        const QString name = line.left(equals).trimmed();
+        const QString key =
+            section.isEmpty() || section == QLatin1String("General") ? name : section + '/' + name;
+        values.insert(key, line.mid(equals + 1).trimmed());
+    }
+    return values;
 }
 
 // Converts text read from the file to the type of the value held for that key.
@@ -51,7 +113,9 @@ QVariant convertToHeldType(const QVariant& fromFile, const QVariant& held)
     }
     default: {
         const qlonglong n = trimmed.toLongLong(&ok);
-        if (!ok)
+        // Out of range for the type held it would wrap (4294967301 as 5).
+        const bool fits = held.userType() != QMetaType::Int || (n >= INT_MIN && n <= INT_MAX);
+        if (!ok || !fits)
             return {};
         QVariant v(n);
         v.convert(held.userType());
@@ -103,6 +167,11 @@ void Config::set(const QString& key, const QVariant& value)
     auto it = m_settings.constFind(key);
     if (it != m_settings.constEnd() && it.value() == value)
         return;
+    const QString why = refusal(key, value);
+    if (!why.isEmpty()) {
+        logRefusal(key, value, why, get(key));
+        return;
+    }
     m_overrides.remove(key);
     m_settings.insert(key, value);
     emit configChanged({{key, value}});
@@ -117,8 +186,14 @@ void Config::addDefaults(const QVariantMap& defaults)
 
 void Config::addOverrides(const QVariantMap& overrides)
 {
-    for (auto it = overrides.constBegin(); it != overrides.constEnd(); ++it)
+    for (auto it = overrides.constBegin(); it != overrides.constEnd(); ++it) {
+        const QString why = refusal(it.key(), it.value());
+        if (!why.isEmpty()) {
+            logRefusal(it.key(), it.value(), why, get(it.key()));
+            continue;
+        }
         m_overrides.insert(it.key(), it.value());
+    }
 }
 
 QVariantMap Config::readChanges()
@@ -135,13 +210,27 @@ QVariantMap Config::readChanges()
         qWarning().noquote() << "[Config] WARN: Config file has errors, using the readable keys : " +
                                     m_filename;
     const QStringList fileKeys = file.allKeys();
+    QHash<QString, QString> written;
     for (const QString& key : fileKeys) {
         const QVariant held = m_settings.value(key);
-        const QVariant raw = file.value(key);
+        QVariant raw = file.value(key);
+        if (raw.userType() == QMetaType::QStringList &&
+            (!held.isValid() || held.userType() == QMetaType::QString)) {
+            // Text keeps its commas and blanks as written.
+            if (written.isEmpty())
+                written = rawIniValues(m_filename);
+            if (written.contains(key))
+                raw = written.value(key);
+        }
         const QVariant value = convertToHeldType(raw, held);
         if (!value.isValid()) {
             qWarning().noquote() << QString("[Config] WARN: Ignoring '%1' for %2 : expected %3, keeping %4")
                                         .arg(raw.toString(), key, held.typeName(), held.toString());
+            continue;
+        }
+        const QString why = refusal(key, value);
+        if (!why.isEmpty()) {
+            logRefusal(key, value, why, held);
             continue;
         }
         if (held.isValid() && held == value)
@@ -275,6 +364,11 @@ void Config::fromJson(const QJsonObject& object)
         if (!value.isValid()) {
             qWarning().noquote() << QString("[Config] WARN: Ignoring '%1' for %2 : expected %3")
                                         .arg(it.value().toString(), it.key(), held.value().typeName());
+            continue;
+        }
+        const QString why = refusal(it.key(), value);
+        if (!why.isEmpty()) {
+            logRefusal(it.key(), value, why, held.value());
             continue;
         }
         if (held.value() == value)

@@ -33,6 +33,8 @@ public:
     // Keys whose values never leave the store in the clear (print, JSON publication).
     static const QStringList& secretKeys();
     static const QString& secretMask();
+    // Why the value cannot be taken for that key (a port outside 1..65535); empty when it can.
+    static QString refusal(const QString& key, const QVariant& value);
 
 signals:
     void configChanged(const QVariantMap& changes);

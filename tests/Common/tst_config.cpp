@@ -58,6 +58,8 @@ private slots:
     void fromJsonRules();
     void toJsonTypesAndSecrets();
     void fileOnlyKeySurvives();
+    void handEditedTextKeptAsWritten_data();
+    void handEditedTextKeptAsWritten();
     void badFileKeepsValuesInForce_data();
     void badFileKeepsValuesInForce();
     void unreadableFile();
@@ -218,6 +220,13 @@ void TestConfig::setRules()
     QCOMPARE(changed.count(), 0);
     QCOMPARE(QFileInfo(path()).lastModified(), written);
 
+    // A port the network cannot carry is refused; the one in force stays.
+    config.set("mqtt/port", 110263);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(config.get("mqtt/port").toInt(), 2000);
+    QVERIFY(g_messages.contains(
+        "[Config] ERROR: Refusing '110263' for mqtt/port : expected 1..65535, keeping 2000"));
+
     // A run-time value replaces the command-line override.
     config.set("mqtt/port", 1999);
     QCOMPARE(changed.count(), 1);
@@ -245,6 +254,9 @@ void TestConfig::fromJsonRules_data()
         << QByteArray(
                R"({"mqtt": {"password": "********", "username": "ui"}, "gui": {"settingsPin": "********"}})")
         << QVariantMap{{"mqtt/username", "ui"}};
+    QTest::newRow("port above 65535 refused")
+        << QByteArray(R"({"mqtt": {"port": 110263, "host": "b"}})") << QVariantMap{{"mqtt/host", "b"}};
+    QTest::newRow("port 0 refused") << QByteArray(R"({"mqtt": {"port": 0}})") << QVariantMap{};
     QTest::newRow("new secret accepted")
         << QByteArray(R"({"gui": {"settingsPin": "1111"}})") << QVariantMap{{"gui/settingsPin", "1111"}};
 }
@@ -300,6 +312,45 @@ void TestConfig::fileOnlyKeySurvives()
     QCOMPARE(QSettings(path(), QSettings::IniFormat).value("gui/legacyKey").toString(), QString("abc"));
 }
 
+void TestConfig::handEditedTextKeptAsWritten_data()
+{
+    QTest::addColumn<QString>("line"); // in the [mqtt] section, as a person typed it
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("comma and blank") << "password=pa, ss"
+                                     << "mqtt/password"
+                                     << "pa, ss";
+    QTest::newRow("comma alone") << "password=a,b"
+                                 << "mqtt/password"
+                                 << "a,b";
+    QTest::newRow("several, blanks around") << "host=a , b ,c"
+                                            << "mqtt/host"
+                                            << "a , b ,c";
+    QTest::newRow("quoted") << "username=\"x, y\""
+                            << "mqtt/username"
+                            << "x, y";
+    QTest::newRow("key only in the file") << "note=one, two"
+                                          << "mqtt/note"
+                                          << "one, two";
+}
+
+void TestConfig::handEditedTextKeptAsWritten()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QFile f(path());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(("[mqtt]\n" + line + "\n").toUtf8());
+    f.close();
+    Config config(path(), GUIManager::Defaults);
+    QCOMPARE(config.get(key).toString(), expected);
+    // Saved and read back unchanged.
+    config.set("gui/locale", "en_US");
+    Config reread(path(), GUIManager::Defaults);
+    QCOMPARE(reread.get(key).toString(), expected);
+}
+
 void TestConfig::badFileKeepsValuesInForce_data()
 {
     QTest::addColumn<QString>("content");
@@ -312,6 +363,13 @@ void TestConfig::badFileKeepsValuesInForce_data()
     QTest::newRow("bool key with text")
         << "[log]\nstderr=perhaps\n"
         << "log/stderr" << QVariant(true) << "[Config] WARN: Ignoring 'perhaps' for log/stderr";
+    QTest::newRow("port above 65535")
+        << "[mqtt]\nport=110263\n"
+        << "mqtt/port" << QVariant(1883)
+        << "[Config] ERROR: Refusing '110263' for mqtt/port : expected 1..65535, keeping 1883";
+    QTest::newRow("number beyond an int") // would wrap to 883
+        << "[mqtt]\nport=4294968179\n"
+        << "mqtt/port" << QVariant(1883) << "[Config] WARN: Ignoring '4294968179' for mqtt/port";
     QTest::newRow("garbage lines") << "\x01\x02 garbage ]]] [[\n[mqtt\nport=1885\n[gui]\nlocale=en_US\n"
                                    << "gui/locale" << QVariant("en_US") << "";
 }
