@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Common/Config.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDebug>
@@ -57,7 +59,14 @@ QVariantMap parseCLIArgs()
     }
     if (parser.isSet(port)) {
         qInfo().noquote() << "Setting MQTT Port : " + parser.value(port);
-        overrides.insert("mqtt/port", parser.value(port).toInt(nullptr, 10));
+        bool ok = false;
+        const int number = parser.value(port).toInt(&ok, 10);
+        const QString why = ok ? Config::refusal("mqtt/port", number) : QStringLiteral("not a number");
+        if (why.isEmpty())
+            overrides.insert("mqtt/port", number);
+        else
+            qCritical().noquote() << "ERROR: Invalid MQTT port : " + parser.value(port) + " (" + why +
+                                         "), keeping the configured one";
     }
     if (parser.isSet(username)) {
         qInfo().noquote() << "Setting MQTT User : " + parser.value(username);

@@ -1,6 +1,7 @@
 // The command line: parseCLIArgs() in a child process (it exits the process itself) and the
 // real binary for exit codes and for not touching the configuration on --help/--version.
 #include "CommandLine.h"
+#include "support/BrokerFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +46,7 @@ private slots:
     void helpAndVersionTouchNoFile();
     void createsDefaultConfig();
     void overridesReachTheRunningProgram();
+    void invalidPortKeepsTheConfiguredOne();
     void inputMethod_data();
     void inputMethod();
 
@@ -72,8 +74,16 @@ void TestCommandLine::overrides_data()
     QTest::newRow("host and port") << QStringList{"-H", "broker.local", "--port", "1884"}
                                    << R"({"mqtt/host":"broker.local","mqtt/port":1884})"
                                    << "Setting MQTT Port : 1884";
-    QTest::newRow("port not a number") << QStringList{"-P", "abc"} << R"({"mqtt/port":0})"
-                                       << "Setting MQTT Port : abc";
+    // A port that is no port is refused; the configured one stays in force.
+    QTest::newRow("port not a number")
+        << QStringList{"-P", "abc"} << "{}"
+        << "ERROR: Invalid MQTT port : abc (not a number), keeping the configured one";
+    QTest::newRow("port above 65535")
+        << QStringList{"-P", "110263"} << "{}"
+        << "ERROR: Invalid MQTT port : 110263 (expected 1..65535), keeping the configured one";
+    QTest::newRow("port zero")
+        << QStringList{"--port", "0"} << "{}"
+        << "ERROR: Invalid MQTT port : 0 (expected 1..65535), keeping the configured one";
     QTest::newRow("user and password")
         << QStringList{"-u", "ui", "-p", "s3cret"} << R"({"mqtt/password":"s3cret","mqtt/username":"ui"})"
         << "Setting MQTT User : ui";
@@ -170,6 +180,38 @@ void TestCommandLine::overridesReachTheRunningProgram()
           "mqtt/password        : ********", "log/level            : 3", "log/stderr           : true"})
         QVERIFY2(text.contains("[Config]  " + line + "\n"), qPrintable(line));
     QVERIFY(!text.contains("s3cret"));
+}
+
+void TestCommandLine::invalidPortKeepsTheConfiguredOne()
+{
+    // 110263 would reach the network as 44727: the program stays on the port of its file.
+    BrokerFixture broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QTemporaryDir dir;
+    QFile file(dir.filePath("gui.conf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QString("[mqtt]\nport=%1\n[gui]\ndeviceId=%2\n")
+                   .arg(broker.port())
+                   .arg(dir.filePath("serialnumber"))
+                   .toUtf8());
+    file.close();
+    QProcess app;
+    app.setWorkingDirectory(dir.path());
+    app.start(KESTREL_APP, {"-P", "110263", "-e"});
+    BrokerSubscriber info(broker, "tessel/ui/info");
+    QVERIFY(info.start());
+    for (int i = 0; i < 50 && info.count() == 0; ++i) {
+        broker.publish("tessel/ui/info/get", "{}");
+        info.waitForCount(1, 200);
+    }
+    const bool answered = info.count() > 0;
+    app.kill();
+    app.waitForFinished(5000);
+    const QByteArray err = app.readAllStandardError();
+    QVERIFY2(answered, err.constData());
+    QVERIFY(
+        err.contains("ERROR: Invalid MQTT port : 110263 (expected 1..65535), keeping the configured one"));
+    QVERIFY(err.contains(QString("[Config]  mqtt/port            : %1\n").arg(broker.port()).toUtf8()));
 }
 
 void TestCommandLine::inputMethod_data()
