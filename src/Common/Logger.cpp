@@ -36,6 +36,28 @@ void systemSyslog(int priority, const char* record)
     ::syslog(priority, "%s", record);
 }
 
+// The colour escapes are for a terminal; the system log gets plain text.
+QByteArray withoutEscapes(const QByteArray& text)
+{
+    if (!text.contains('\033'))
+        return text;
+    QByteArray plain;
+    plain.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '\033' && i + 1 < text.size() && text.at(i + 1) == '[') {
+            int end = i + 2;
+            while (end < text.size() && ((text.at(end) >= '0' && text.at(end) <= '9') || text.at(end) == ';'))
+                ++end;
+            if (end < text.size() && text.at(end) == 'm') {
+                i = end;
+                continue;
+            }
+        }
+        plain.append(text.at(i));
+    }
+    return plain;
+}
+
 Logger::SyslogSink gSyslogSink = systemSyslog;
 
 } // namespace
@@ -51,8 +73,9 @@ Logger* Logger::instance()
 
 double Logger::nowMillis()
 {
+    // Monotonic: setting the wall clock (NTP, the Region screen) must not make the stamps jump.
     timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1000000.0;
 }
 
@@ -140,8 +163,9 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext& context, c
             format = "[%9.03f] [fatal] %s";
             break;
         }
-        const QByteArray record = QByteArray(64 + text.size(), Qt::Uninitialized);
-        std::snprintf(const_cast<char*>(record.constData()), record.size(), format, t, text.constData());
+        const QByteArray plain = withoutEscapes(text);
+        const QByteArray record = QByteArray(64 + plain.size(), Qt::Uninitialized);
+        std::snprintf(const_cast<char*>(record.constData()), record.size(), format, t, plain.constData());
         gSyslogSink(priority, record.constData());
     }
     if (self->mStderr) {

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <ctime>
 #include <syslog.h>
 
 namespace {
@@ -81,6 +82,7 @@ private slots:
     void levels();
     void stderrStampAndFilter();
     void colouredPattern();
+    void stampFollowsMonotonicClock();
     void bothOutputsOff();
     void fatalIsWrittenThenAborts();
 };
@@ -107,10 +109,14 @@ void TestLogger::syslogRecords_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("priority");
     QTest::addColumn<QString>("word");
-    QTest::newRow("debug") << int(QtDebugMsg) << LOG_DEBUG << "[debug] ";
-    QTest::newRow("info") << int(QtInfoMsg) << LOG_INFO << "";
-    QTest::newRow("warning") << int(QtWarningMsg) << LOG_WARNING << "[warning] ";
-    QTest::newRow("critical") << int(QtCriticalMsg) << LOG_CRIT << "[error] ";
+    QTest::addColumn<bool>("color"); // the colours are for standard error: the record stays plain
+    for (bool color : {false, true}) {
+        const char* suffix = color ? ", colours on" : "";
+        QTest::addRow("debug%s", suffix) << int(QtDebugMsg) << LOG_DEBUG << "[debug] " << color;
+        QTest::addRow("info%s", suffix) << int(QtInfoMsg) << LOG_INFO << "" << color;
+        QTest::addRow("warning%s", suffix) << int(QtWarningMsg) << LOG_WARNING << "[warning] " << color;
+        QTest::addRow("critical%s", suffix) << int(QtCriticalMsg) << LOG_CRIT << "[error] " << color;
+    }
 }
 
 void TestLogger::syslogRecords()
@@ -118,7 +124,9 @@ void TestLogger::syslogRecords()
     QFETCH(int, type);
     QFETCH(int, priority);
     QFETCH(QString, word);
+    QFETCH(bool, color);
     manager::Logger::instance()->setLevel(manager::Logger::DEBUG);
+    manager::Logger::instance()->setColor(color);
     switch (type) {
     case QtDebugMsg:
         qDebug("[Test] message");
@@ -188,6 +196,18 @@ void TestLogger::colouredPattern()
     QVERIFY(err.contains("] \033[31m[Test] red\033[39m\n"));
     QVERIFY(err.contains("] \033[35m[Test] magenta\033[39m\n"));
     QVERIFY(err.contains("] [kestrel.net] [Test] named\n"));
+}
+
+void TestLogger::stampFollowsMonotonicClock()
+{
+    // The wall clock is set at run time (NTP, the Region screen): the elapsed seconds must not
+    // jump with it.
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const double monotonic = ts.tv_sec * 1000.0 + ts.tv_nsec / 1000000.0;
+    QVERIFY2(qAbs(manager::Logger::nowMillis() - monotonic) < 1000,
+             qPrintable(QString::number(manager::Logger::nowMillis() - monotonic)));
+    QVERIFY(manager::Logger::instance()->getStartTime() <= manager::Logger::nowMillis());
 }
 
 void TestLogger::bothOutputsOff()
