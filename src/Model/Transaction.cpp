@@ -4,6 +4,9 @@
 #include <QHash>
 #include <QJsonValue>
 
+#include <climits>
+#include <cmath>
+
 namespace {
 
 // Source texts only; they are translated at every lookup so they follow the current language.
@@ -44,6 +47,14 @@ const QHash<int, const char*>& denyReasonTable()
         {500, QT_TRANSLATE_NOOP("Transaction", "Internal Error")},
     };
     return table;
+}
+
+// A whole number as the service sends it, read wide: purse balances in hundredths pass 2^31.
+qint64 wide(const QJsonValue& value)
+{
+    const double number = value.toDouble();
+    // Beyond 2^63 (or not a number) the conversion would be undefined.
+    return std::isfinite(number) && std::fabs(number) < 9.2e18 ? qint64(number) : 0;
 }
 
 } // namespace
@@ -118,8 +129,8 @@ QVariantMap Transaction::details() const
     }
     case CardEPurse:
     case CardCappingEPurse: {
-        const double before = card.value("balanceBefore").toInt();
-        const double after = card.value("balanceAfter").toInt();
+        const double before = double(wide(card.value("balanceBefore")));
+        const double after = double(wide(card.value("balanceAfter")));
         details["deducted"] = (before - after) / 100.0;
         details["remaining"] = after / 100.0;
         break;
@@ -127,12 +138,17 @@ QVariantMap Transaction::details() const
     case CardPeriodPass: {
         const QJsonObject pass = card.value("periodPass").toObject();
         const QJsonValue minutesValue = pass.value("remainingMinutes");
-        const int minutes = minutesValue.isUndefined() || minutesValue.isNull()
-                                ? pass.value("remainingDays").toInt() * 1440
-                                : minutesValue.toInt();
+        // Two million years at most: enough for any pass, and the expiry date stays valid.
+        constexpr qint64 limit = qint64(1) << 40;
+        const qint64 read = minutesValue.isUndefined() || minutesValue.isNull()
+                                ? qBound(-limit, wide(pass.value("remainingDays")), limit) * 1440
+                                : wide(minutesValue);
+        const qint64 minutes = qBound(-limit, read, limit);
         details["activationTimestamp"] = convertTimestamp(pass.value("activationTimestamp").toString());
-        details["remaining"] = minutes;
-        details["expires"] = QDateTime::currentDateTime().addSecs(qint64(minutes) * 60);
+        // An int while it fits, as the screens have always had it.
+        details["remaining"] =
+            minutes >= INT_MIN && minutes <= INT_MAX ? QVariant(int(minutes)) : QVariant(qlonglong(minutes));
+        details["expires"] = QDateTime::currentDateTime().addSecs(minutes * 60);
         break;
     }
     case CardStoredJourneys:
@@ -146,7 +162,7 @@ QVariantMap Transaction::details() const
     }
     case CardTransferEPurse:
         details["deducted"] = 0;
-        details["remaining"] = card.value("balanceAfter").toInt() / 100.0;
+        details["remaining"] = double(wide(card.value("balanceAfter"))) / 100.0;
         details["transferRemainingMin"] =
             card.value("ePurse").toObject().value("transferRemainingMin").toInt();
         break;

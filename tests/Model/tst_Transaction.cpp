@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -210,6 +211,13 @@ void tst_Transaction::details_data()
     QTest::newRow("e-purse extreme balances")
         << json(R"({"type": 2, "card": {"balanceBefore": 2147483647, "balanceAfter": -2147483648}})")
         << QVariantMap{{"deducted", 42949672.95}, {"remaining", -21474836.48}};
+    // Hundredths above 2^31: a balance of over 21 million units.
+    QTest::newRow("e-purse balances beyond 32 bits")
+        << json(R"({"type": 2, "card": {"balanceBefore": 300000000000, "balanceAfter": 299999999000}})")
+        << QVariantMap{{"deducted", 10.0}, {"remaining", 2999999990.0}};
+    QTest::newRow("transfer e-purse balance beyond 32 bits")
+        << json(R"({"type": 14, "card": {"balanceAfter": 5000000000}})")
+        << QVariantMap{{"deducted", 0}, {"remaining", 50000000.0}};
     const char* journeys = R"({"type": %1, "card": {"storedJourneys": {
             "activationTimestamp": "2021-03-04T10:20:30Z", "after": 7, "transferRemainingMin": 30}}})";
     for (int type : {5, 12, 16})
@@ -258,19 +266,25 @@ void tst_Transaction::details()
 void tst_Transaction::periodPass_data()
 {
     QTest::addColumn<QJsonObject>("pass");
-    QTest::addColumn<int>("minutes");
+    QTest::addColumn<qint64>("minutes");
 
-    QTest::newRow("minutes") << json(R"({"remainingMinutes": 90, "remainingDays": 3})") << 90;
-    QTest::newRow("days only") << json(R"({"remainingDays": 2})") << 2880;
-    QTest::newRow("zero minutes present") << json(R"({"remainingMinutes": 0, "remainingDays": 5})") << 0;
-    QTest::newRow("null minutes") << json(R"({"remainingMinutes": null, "remainingDays": 1})") << 1440;
-    QTest::newRow("nothing") << QJsonObject() << 0;
+    QTest::newRow("minutes") << json(R"({"remainingMinutes": 90, "remainingDays": 3})") << qint64(90);
+    QTest::newRow("days only") << json(R"({"remainingDays": 2})") << qint64(2880);
+    QTest::newRow("zero minutes present")
+        << json(R"({"remainingMinutes": 0, "remainingDays": 5})") << qint64(0);
+    QTest::newRow("null minutes") << json(R"({"remainingMinutes": null, "remainingDays": 1})")
+                                  << qint64(1440);
+    QTest::newRow("nothing") << QJsonObject() << qint64(0);
+    // Beyond 32 bits once in minutes: read wide, never wrapped.
+    QTest::newRow("days beyond 1.4 million") << json(R"({"remainingDays": 2000000})") << qint64(2880000000);
+    QTest::newRow("minutes beyond 32 bits")
+        << json(R"({"remainingMinutes": 3000000000})") << qint64(3000000000);
 }
 
 void tst_Transaction::periodPass()
 {
     QFETCH(QJsonObject, pass);
-    QFETCH(int, minutes);
+    QFETCH(qint64, minutes);
     pass["activationTimestamp"] = "2021-03-04T10:20:30Z";
     const QJsonObject data{{"type", 8}, {"card", QJsonObject{{"periodPass", pass}}}};
 
@@ -278,9 +292,12 @@ void tst_Transaction::periodPass()
     const QVariantMap details = Transaction(data).details();
     const QDateTime after = QDateTime::currentDateTime();
 
-    QCOMPARE(details.value("remaining").userType(), int(QMetaType::Int));
-    QCOMPARE(details.value("remaining").toInt(), minutes);
+    // An int while it fits, as the screens have always had it.
+    const bool fits = minutes <= std::numeric_limits<int>::max();
+    QCOMPARE(details.value("remaining").userType(), int(fits ? QMetaType::Int : QMetaType::LongLong));
+    QCOMPARE(details.value("remaining").toLongLong(), minutes);
     const QDateTime expires = details.value("expires").toDateTime();
+    QVERIFY(expires.isValid());
     QCOMPARE(expires.timeSpec(), Qt::LocalTime);
     QVERIFY(expires >= before.addSecs(minutes * 60));
     QVERIFY(expires <= after.addSecs(minutes * 60));
