@@ -414,6 +414,9 @@ QString Diagnostics::qrPayload(const Summary& s)
                        s.boardFirmware, s.appVersion, QString(), QString()};
     for (const char* result : kQrResults)
         fields << s.results.value(QString::fromLatin1(result));
+    // A separator inside a value would shift every later field.
+    for (QString& field : fields)
+        field.replace(QLatin1Char(';'), QLatin1Char(','));
     return fields.join(QLatin1Char(';'));
 }
 

@@ -509,6 +509,17 @@ void TestDiagnostics::qrPayloadOrder()
 
     // Empty values keep their separators.
     QCOMPARE(Diagnostics::qrPayload(Diagnostics::Summary()), QString(34, ';'));
+
+    // A separator inside a value would shift every later field: it becomes a comma.
+    s.deviceUid = "K;1";
+    s.boardFirmware = "2.4;rc1";
+    s.results.insert("poleId", ";");
+    const QStringList fields = Diagnostics::qrPayload(s).split(';');
+    QCOMPARE(fields.size(), 35);
+    QCOMPARE(fields.at(0), QString("K,1"));
+    QCOMPARE(fields.at(5), QString("2.4,rc1"));
+    QCOMPARE(fields.at(33), QString(","));
+    QCOMPARE(fields.at(34), QString("serialPortTest"));
 }
 
 void TestDiagnostics::saveReportUnwritableDirectory()
@@ -841,15 +852,22 @@ void TestDiagnostics::generateQrDecodes_data()
 {
     QTest::addColumn<QString>("deviceId");
     QTest::addColumn<QString>("boardFirmware");
+    QTest::addColumn<QString>("shownFirmware"); // field 6 of the payload
     QTest::newRow("ascii") << "0123456789ABCDEF"
+                           << "2.4.1"
                            << "2.4.1";
-    QTest::newRow("greek") << QString::fromUtf8("Ακυρωτής-07") << QString::fromUtf8("Έκδοση δοκιμής 2");
+    QTest::newRow("greek") << QString::fromUtf8("Ακυρωτής-07") << QString::fromUtf8("Έκδοση δοκιμής 2")
+                           << QString::fromUtf8("Έκδοση δοκιμής 2");
+    QTest::newRow("separator in a value") << "0123456789ABCDEF"
+                                          << "2.4;rc1"
+                                          << "2.4,rc1";
 }
 
 void TestDiagnostics::generateQrDecodes()
 {
     QFETCH(QString, deviceId);
     QFETCH(QString, boardFirmware);
+    QFETCH(QString, shownFirmware);
     Fixture f;
     f.deviceId = deviceId; // held by reference, as the owner fills it in after construction
     f.send(f.board, "tessel/board/info",
@@ -861,8 +879,10 @@ void TestDiagnostics::generateQrDecodes()
     const QString before = Diagnostics::qrPayload(f.diagnostics.summary(QDateTime::currentDateTime()));
     const QString qr = f.diagnostics.generateQr();
     const QString after = Diagnostics::qrPayload(f.diagnostics.summary(QDateTime::currentDateTime()));
-    QVERIFY(before.startsWith(deviceId + ";"));
-    QVERIFY(before.contains(";" + boardFirmware + ";"));
+    const QStringList fields = before.split(';');
+    QCOMPARE(fields.size(), 35);
+    QCOMPARE(fields.at(0), deviceId);
+    QCOMPARE(fields.at(5), shownFirmware);
 
     const QString prefix = "data:image/svg,<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     QVERIFY2(qr.startsWith(prefix), qPrintable(qr.left(prefix.size())));
