@@ -557,13 +557,14 @@ void TestGUIManager::ignitionOnReturnsToIdle()
 
 void TestGUIManager::boardShutdownDelayHeldAtSettingPlus60()
 {
-    auto gm = makeManager();
-    QVERIFY(waitConnected(*gm));
-    BrokerSubscriber sub(m_broker, "tessel/board/config/set");
+    // From the start: the board is asked for its configuration on connection.
+    BrokerSubscriber sub(m_broker, QStringList{"tessel/board/config/get", "tessel/board/config/set"});
     QVERIFY(sub.start());
+    auto gm = makeManager();
+    QVERIFY(sub.waitForTopic("tessel/board/config/get"));
     publish("tessel/board/config", R"({"device": {"delayShutdownFor": 30}})");
     QVERIFY(sub.waitForTopic("tessel/board/config/set"));
-    QCOMPARE(json(sub.messages().last().payload),
+    QCOMPARE(json(sub.messages("tessel/board/config/set").last().payload),
              (QJsonObject{{"device", QJsonObject{{"delayShutdownFor", 120}}}}));
 
     // Once the board reports the target, nothing more is asked.

@@ -69,7 +69,12 @@ Board::Board(MqttClient& mqtt, const QString& base, QObject* parent) : ServicePr
     options.logTag = "[Board] ";
     options.emptyPayloadAsObject = true;
     setOptions(options);
-    QObject::connect(&m_mqtt, &MqttClient::connected, this, &Board::refresh);
+    QObject::connect(&m_mqtt, &MqttClient::connected, this, [this] {
+        refresh();
+        // The shutdown delay is held against the board's own value: it must be known from the
+        // start, not only once the board happens to announce it.
+        requestGet("/config");
+    });
     subscribe();
 }
 

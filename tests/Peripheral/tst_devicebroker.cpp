@@ -90,11 +90,13 @@ struct Rig
     QList<BrokerSubscriber::Message> received;
 };
 
-// The state requests each proxy sends on every connection, in its own order.
+// The state requests each proxy sends on every connection, in its own order. The board's
+// configuration holds its shutdown delay, which the program keeps in step from the start.
 const Requests BoardGets{{"tessel/board/status/get", "{}"},
                          {"tessel/board/display/get", "{}"},
                          {"tessel/board/power/get", "{}"},
-                         {"tessel/board/audio/get", "{}"}};
+                         {"tessel/board/audio/get", "{}"},
+                         {"tessel/board/config/get", "{}"}};
 const Requests InspectorGets{{"tessel/inspector/audio/get", "{}"},
                              {"tessel/inspector/stats/memory/get", "{}"},
                              {"tessel/inspector/stats/disk/get", "{}"},
