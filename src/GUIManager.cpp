@@ -164,7 +164,7 @@ void GUIManager::initManagers()
     connect(&m_validator, &manager::Validator::cardRemoved, this, [] { warn("Validator card removed"); });
     connect(&m_validator, &manager::Validator::cardRetry, this, [this] {
         warn("Validator card retry");
-        if (m_session.sessionActive())
+        if (m_session.sessionActive() || !m_board.ignition())
             return;
         playSound(kInvalidSound);
         setScreen("Retry", 3000);
@@ -356,9 +356,21 @@ QString GUIManager::validatorReason() const
     return text;
 }
 
+void GUIManager::showScreenSaver()
+{
+    // The vehicle is off and the system shuts down soon: nobody is served meanwhile.
+    setScreen("ScreenSaver");
+    m_validator.disableRfid();
+    m_validator.disableBarcode();
+}
+
 void GUIManager::setIdleScreen()
 {
     m_screenTimer.stop();
+    if (!m_board.ignition()) {
+        showScreenSaver();
+        return;
+    }
     if (m_deviceId.isEmpty()) {
         setScreen("InitPage");
         return;
@@ -386,7 +398,8 @@ void GUIManager::setIdleScreen()
 
 void GUIManager::setOutOfOrderScreen(const QString& message)
 {
-    if (m_screen == "Login" || !m_board.ignition() || m_session.sessionActive())
+    // The serial-number entry, like the PIN pad, must not be pulled away by a broker hiccup.
+    if (m_screen == "Login" || m_deviceId.isEmpty() || !m_board.ignition() || m_session.sessionActive())
         return;
     setScreen("OutOfOrder");
     setMessage(message);
@@ -422,7 +435,7 @@ void GUIManager::onTicketValidated(const Transaction& transaction)
     warn(QString("Valid : ") + (transaction.valid() ? "true" : "false"));
     warn("Contents : " + mapText(map));
     m_qmlContext->setContextProperty("transaction", map);
-    if (m_session.sessionActive())
+    if (m_session.sessionActive() || !m_board.ignition())
         return;
     if (transaction.valid()) {
         playSound(kValidSound);
@@ -446,7 +459,7 @@ void GUIManager::onIgnitionChanged()
         m_eventLog.push(new Event("Board", "Ignition off", QString(), QDateTime::currentDateTime()));
         m_session.logoutRequest();
         m_inspector.scheduleShutdown(shutdownDelaySec());
-        setScreen("ScreenSaver");
+        showScreenSaver();
     }
 }
 

@@ -145,6 +145,7 @@ private slots:
 
 private:
     void leaveLogin();
+    void showScreenSaver();
     void loadDeviceId();
     void saveDeviceId();
     void initLog();

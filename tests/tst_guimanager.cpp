@@ -30,7 +30,20 @@ QByteArray statusMessage(const QString& which)
         return R"({"service": true, "state": {"init": true}})";
     if (which == "out-of-service")
         return R"({"service": true, "state": {"hasRfid": true, "hasRoute": false}})";
+    if (which == "degraded")
+        return R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true, "hasObu": false}})";
     return R"({"service": false})"; // offline, "#0002"
+}
+
+// The same status with both readers reported reading or idle: the proxy asks a reader to change
+// only when it reports the other state.
+QByteArray statusMessage(const QString& which, bool readersEnabled)
+{
+    QJsonObject message = QJsonDocument::fromJson(statusMessage(which)).object();
+    message.insert("device",
+                   QJsonObject{{"rfid", QJsonObject{{"active", true}, {"state", readersEnabled ? 2 : 1}}},
+                               {"barcode", QJsonObject{{"active", true}, {"enabled", readersEnabled}}}});
+    return QJsonDocument(message).toJson();
 }
 
 QByteArray result(bool valid, int type, int denyReason)
@@ -46,6 +59,15 @@ QByteArray result(bool valid, int type, int denyReason)
 QJsonObject json(const QByteArray& payload)
 {
     return QJsonDocument::fromJson(payload).object();
+}
+
+QStringList topics(const QList<BrokerSubscriber::Message>& messages, const QString& except = QString())
+{
+    QStringList result;
+    for (const BrokerSubscriber::Message& m : messages)
+        if (m.topic != except)
+            result << m.topic;
+    return result;
 }
 
 } // namespace
@@ -74,6 +96,10 @@ private slots:
     void lastWillAfterSigkill();
     void ignitionOffSchedulesShutdown();
     void ignitionOnReturnsToIdle();
+    void statusToScreenAndReaders_data();
+    void statusToScreenAndReaders();
+    void resultsWhileIgnitionOff_data();
+    void resultsWhileIgnitionOff();
     void boardShutdownDelayHeldAtSettingPlus60();
     void displaySwitchOff();
     void deviceIdFile();
@@ -86,6 +112,8 @@ private slots:
 private:
     std::unique_ptr<GUIManager> makeManager(const QVariantMap& settings = {});
     bool waitConnected(GUIManager& gm);
+    // Every earlier publication of the program has reached sub (which must see "tessel/ui/info").
+    bool settle(BrokerSubscriber& sub);
     void publish(const QString& topic, const QByteArray& payload)
     {
         QVERIFY(m_broker.publish(topic, payload));
@@ -152,6 +180,15 @@ bool TestGUIManager::waitConnected(GUIManager& gm)
             return true;
     }
     return false;
+}
+
+bool TestGUIManager::settle(BrokerSubscriber& sub)
+{
+    // The answer goes out after everything the program published before it.
+    const int before = sub.messages("tessel/ui/info").size();
+    if (!m_broker.publish("tessel/ui/info/get", "{}"))
+        return false;
+    return QTest::qWaitFor([&] { return sub.messages("tessel/ui/info").size() > before; }, 5000);
 }
 
 void TestGUIManager::startsBusyThenIdleFromValidatorStatus_data()
@@ -342,16 +379,20 @@ void TestGUIManager::brokerLossShowsOutOfOrderOnlyWhenAllowed_data()
                              << "ScanScreens";
     QTest::newRow("ignition off") << "ignition-off"
                                   << "ScreenSaver";
+    QTest::newRow("no device id yet") << "no-id"
+                                      << "InitPage";
 }
 
 void TestGUIManager::brokerLossShowsOutOfOrderOnlyWhenAllowed()
 {
     QFETCH(QString, situation);
     QFETCH(QString, screen);
+    if (situation == "no-id")
+        QFile::remove(m_dir->filePath("serialnumber"));
     auto gm = makeManager();
     QVERIFY(waitConnected(*gm));
     publish("tessel/zuv/status", kOnline);
-    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+    QTRY_COMPARE(gm->screen(), QString(situation == "no-id" ? "InitPage" : "ScanScreens"));
     if (situation == "login") {
         gm->setMaintenanceScreen();
     } else if (situation == "session") {
@@ -369,6 +410,8 @@ void TestGUIManager::brokerLossShowsOutOfOrderOnlyWhenAllowed()
         QCOMPARE(gm->message(), QString("Disconnected"));
     QVERIFY(m_broker.restart());
     QVERIFY(waitConnected(*gm));
+    if (situation == "no-id")
+        QCOMPARE(gm->screen(), screen);
 }
 
 void TestGUIManager::remoteRequestsAnswered()
@@ -553,6 +596,106 @@ void TestGUIManager::ignitionOnReturnsToIdle()
     for (Event* e : gm->eventLog().events())
         titles << e->name();
     QCOMPARE(titles, (QStringList{"Ignition off", "Ignition on"}));
+}
+
+void TestGUIManager::statusToScreenAndReaders_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("readersEnabled"); // as the status message reports them
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("requests"); // to the readers, in order
+
+    const QStringList enable{"tessel/rfid/enable", "tessel/barcode/enable"};
+    const QStringList disable{"tessel/rfid/disable", "tessel/barcode/disable"};
+    const QStringList statuses{"online", "degraded", "init", "out-of-service", "offline"};
+    const QMap<QString, QString> idle{{"online", "ScanScreens"},
+                                      {"degraded", "ScanScreens"},
+                                      {"init", "Busy"},
+                                      {"out-of-service", "OutOfService"},
+                                      {"offline", "OutOfOrder"}};
+    // Each row reports the readers in the state the rule has to change, so that every request
+    // the rule makes, and every one it fails to make, shows.
+    for (const QString& status : statuses) {
+        const bool serving = status == "online" || status == "degraded";
+        const QStringList idleRequests = serving ? enable : status == "init" ? QStringList() : disable;
+        QTest::addRow("%s", qPrintable(status))
+            << "plain" << status << !serving << idle[status] << idleRequests;
+        QTest::addRow("%s, technician logged in", qPrintable(status))
+            << "session" << status << !serving << "Settings" << QStringList();
+        QTest::addRow("%s, ignition off", qPrintable(status))
+            << "ignition off" << status << true << "ScreenSaver" << disable;
+        QTest::addRow("%s, no device id", qPrintable(status))
+            << "no device id" << status << !serving << "InitPage" << QStringList();
+    }
+}
+
+void TestGUIManager::statusToScreenAndReaders()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, status);
+    QFETCH(bool, readersEnabled);
+    QFETCH(QString, screen);
+    QFETCH(QStringList, requests);
+
+    if (situation == "no device id")
+        QFile::remove(m_dir->filePath("serialnumber"));
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    BrokerSubscriber sub(m_broker, QStringList{"tessel/rfid/#", "tessel/barcode/#", "tessel/ui/info"});
+    QVERIFY(sub.start());
+    if (situation == "session") {
+        gm->settingsLoginRequest("4826");
+        gm->setMaintenanceScreen();
+        QCOMPARE(gm->screen(), QString("Settings"));
+    } else if (situation == "ignition off") {
+        publish("tessel/board/event", R"({"name": "IgnitionChanged", "data": 0})");
+        QTRY_COMPARE(gm->screen(), QString("ScreenSaver"));
+    }
+    QVERIFY(settle(sub));
+    sub.clear();
+
+    publish("tessel/zuv/status", statusMessage(status, readersEnabled));
+    QTRY_COMPARE(gm->validator().status(), status);
+    QVERIFY(settle(sub));
+    QCOMPARE(gm->screen(), screen);
+    QCOMPARE(topics(sub.messages(), "tessel/ui/info"), requests);
+}
+
+void TestGUIManager::resultsWhileIgnitionOff_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("card result") << "tessel/zuv/rfid/scanned" << result(true, 5, 0);
+    QTest::newRow("ticket result") << "tessel/zuv/barcode/scanned" << result(false, 0, 101);
+    QTest::newRow("card retry") << "tessel/zuv/rfid/retry" << QByteArray();
+}
+
+void TestGUIManager::resultsWhileIgnitionOff()
+{
+    QFETCH(QString, topic);
+    QFETCH(QByteArray, payload);
+    auto gm = makeManager({{"gui/shutdownDelaySec", 600}});
+    QVERIFY(waitConnected(*gm));
+    publish("tessel/zuv/status", statusMessage("online", true));
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+    BrokerSubscriber sub(m_broker, QStringList{"tessel/rfid/#", "tessel/barcode/#",
+                                               "tessel/inspector/audio/play", "tessel/ui/info"});
+    QVERIFY(sub.start());
+
+    // The vehicle is switched off: nobody is served until it is on again.
+    publish("tessel/board/event", R"({"name": "IgnitionChanged", "data": 0})");
+    QTRY_COMPARE(gm->screen(), QString("ScreenSaver"));
+    QVERIFY(settle(sub));
+    QCOMPARE(topics(sub.messages(), "tessel/ui/info"),
+             (QStringList{"tessel/rfid/disable", "tessel/barcode/disable"}));
+    sub.clear();
+
+    publish(topic, payload);
+    QVERIFY(settle(sub));
+    QCOMPARE(gm->screen(), QString("ScreenSaver"));
+    QCOMPARE(topics(sub.messages(), "tessel/ui/info"), QStringList()); // no sound, no reader enabled
+    QVERIFY(!gm->screenTimer().isActive());
 }
 
 void TestGUIManager::boardShutdownDelayHeldAtSettingPlus60()
