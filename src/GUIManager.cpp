@@ -90,8 +90,12 @@ GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* par
       m_diagnostics(m_deviceId, m_board, m_network, m_validator)
 {
     m_qmlContext = m_engine.rootContext();
+    // Their durations are promises to the passenger (3000 ms results) and to the technician
+    // (the display-off minutes): a coarse timer may be 5 % off either way.
     m_screenTimer.setSingleShot(true);
+    m_screenTimer.setTimerType(Qt::PreciseTimer);
     m_displayOffTimer.setSingleShot(true);
+    m_displayOffTimer.setTimerType(Qt::PreciseTimer);
 
     loadDeviceId();
     initLog();

@@ -100,6 +100,7 @@ private slots:
     void statusToScreenAndReaders();
     void resultsWhileIgnitionOff_data();
     void resultsWhileIgnitionOff();
+    void timersArePrecise();
     void boardShutdownDelayHeldAtSettingPlus60();
     void displaySwitchOff();
     void deviceIdFile();
@@ -696,6 +697,14 @@ void TestGUIManager::resultsWhileIgnitionOff()
     QCOMPARE(gm->screen(), QString("ScreenSaver"));
     QCOMPARE(topics(sub.messages(), "tessel/ui/info"), QStringList()); // no sound, no reader enabled
     QVERIFY(!gm->screenTimer().isActive());
+}
+
+void TestGUIManager::timersArePrecise()
+{
+    // A coarse timer may be 5 % off: a 3000 ms result would show for 2.85 s to 3.15 s.
+    auto gm = makeManager();
+    QCOMPARE(gm->screenTimer().timerType(), Qt::PreciseTimer);
+    QCOMPARE(gm->displayOffTimer().timerType(), Qt::PreciseTimer);
 }
 
 void TestGUIManager::boardShutdownDelayHeldAtSettingPlus60()
