@@ -24,6 +24,13 @@
 #include <QUrl>
 #include <QtQml>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 const QString kValidSound = QStringLiteral("/opt/tessel/kestrel/Valid.wav");
 const QString kInvalidSound = QStringLiteral("/opt/tessel/kestrel/Invalid.wav");
@@ -701,20 +708,65 @@ void GUIManager::loadDeviceId()
 {
     const QString path = m_config.get("gui/deviceId").toString();
     info("Loading device id from : " + path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        critical("ERROR: Could not load device S/N from file : " + path + " (" + file.errorString() + ")");
+    QString error;
+    const QString id = readDeviceId(path, &error);
+    if (!error.isEmpty()) {
+        critical("ERROR: Could not load device S/N from file : " + path + " (" + error + ")");
         return;
     }
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+    if (id.isEmpty())
+        return;
+    m_deviceId = id;
+    emit deviceIdChanged();
+}
+
+QString GUIManager::readDeviceId(const QString& path, QString* error)
+{
+    // The path may come from the broker: a FIFO would block the event loop in open(), a device
+    // would be read without end. Only a regular file is read, without blocking, and only its
+    // first few KB.
+    constexpr qint64 maxBytes = 4096;
+    constexpr int maxLength = 64;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *error = QStringLiteral("not a regular file");
+        return {};
+    }
+    QByteArray data(int(maxBytes), Qt::Uninitialized);
+    qint64 total = 0;
+    while (total < maxBytes) {
+        const ssize_t n = ::read(fd, data.data() + total, size_t(maxBytes - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    ::close(fd);
+    data.truncate(int(total));
+
+    // The first non-empty line; a line cut off by the size limit is no id.
+    const QList<QByteArray> lines = data.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = QString::fromUtf8(lines.at(i)).trimmed();
         if (line.isEmpty())
             continue;
-        m_deviceId = line;
-        emit deviceIdChanged();
-        return;
+        const bool cut = i == lines.size() - 1 && total == maxBytes;
+        const bool printable = std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.isPrint(); });
+        if (cut || line.size() > maxLength || !printable || line.contains(QChar::ReplacementCharacter)) {
+            *error = QString("no printable id of at most %1 characters on its first line").arg(maxLength);
+            return {};
+        }
+        return line;
     }
+    return {};
 }
 
 void GUIManager::saveDeviceId()

@@ -147,6 +147,8 @@ private:
     void leaveLogin();
     void showScreenSaver();
     void loadDeviceId();
+    // The first line of the serial-number file, or empty; a reason in error when refused.
+    static QString readDeviceId(const QString& path, QString* error);
     void saveDeviceId();
     void initLog();
     void initConfig();

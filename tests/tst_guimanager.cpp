@@ -15,7 +15,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +76,19 @@ QStringList topics(const QList<BrokerSubscriber::Message>& messages, const QStri
     return result;
 }
 
+// The same change as a remote "/config/set" payload.
+QByteArray configSet(const QVariantMap& values)
+{
+    QJsonObject doc;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QString section = it.key().section('/', 0, 0);
+        QJsonObject entries = doc.value(section).toObject();
+        entries.insert(it.key().section('/', 1), QJsonValue::fromVariant(it.value()));
+        doc.insert(section, entries);
+    }
+    return QJsonDocument(doc).toJson();
+}
+
 } // namespace
 
 class TestGUIManager : public QObject
@@ -105,6 +124,8 @@ private slots:
     void displaySwitchOff();
     void deviceIdFile();
     void deviceIdSaveFailure();
+    void deviceIdFileRefused_data();
+    void deviceIdFileRefused();
     void languageSwitching();
     void rebootShutdownAndExit();
     void configurationBarcodes();
@@ -815,6 +836,75 @@ void TestGUIManager::deviceIdSaveFailure()
     QVERIFY(!error.at(0).at(0).toString().isEmpty());
     QCOMPARE(log.startingWith("[GUIManager] ERROR: Could not save device S/N to file : ").size(), 1);
     QCOMPARE(gm->deviceId(), QString("KST-9"));
+}
+
+void TestGUIManager::deviceIdFileRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("device") << "device";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("line without end") << "endless";
+    QTest::newRow("control characters") << "binary";
+    QTest::newRow("too long") << "long";
+}
+
+void TestGUIManager::deviceIdFileRefused()
+{
+    QFETCH(QString, kind);
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    QString path = m_dir->filePath("id-" + kind);
+    const auto write = [&path](const QByteArray& content) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    // A writer that appears once someone reads the FIFO, as a hostile peer would arrange.
+    std::atomic<bool> stop{false};
+    std::thread writer;
+    if (kind == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        writer = std::thread([&stop, name = QFile::encodeName(path)] {
+            while (!stop) {
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ssize_t written = ::write(fd, "FIFO-ID\n", 8);
+                    Q_UNUSED(written);
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    } else if (kind == "device") {
+        path = "/dev/null";
+    } else if (kind == "directory") {
+        QVERIFY(QDir(m_dir->path()).mkdir("id-directory"));
+    } else if (kind == "endless") {
+        write(QByteArray(4 * 1024 * 1024, 'A'));
+    } else if (kind == "binary") {
+        write("KST\x01\x02-9\n");
+    } else if (kind == "long") {
+        write(QByteArray(200, 'K') + "\n");
+    }
+
+    LogCapture log;
+    publish("tessel/ui/config/set", configSet({{"gui/deviceId", path}}));
+    QTRY_COMPARE(m_config->get("gui/deviceId").toString(), path);
+    stop = true;
+    if (writer.joinable())
+        writer.join();
+    QCOMPARE(gm->deviceId(), QString("KST-0042"));
+    const QStringList errors = log.texts(QtCriticalMsg);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(
+        errors.first().startsWith("[GUIManager] ERROR: Could not load device S/N from file : " + path + " ("),
+        qPrintable(errors.first()));
+    // The event loop went on: the program still answers.
+    BrokerSubscriber info(m_broker, "tessel/ui/info");
+    QVERIFY(info.start());
+    QVERIFY(settle(info));
 }
 
 void TestGUIManager::languageSwitching()
