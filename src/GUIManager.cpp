@@ -18,9 +18,7 @@
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQuickStyle>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextStream>
 #include <QUrl>
 #include <QtQml>
 
@@ -47,6 +45,16 @@ void warn(const QString& text)
 void critical(const QString& text)
 {
     qCritical().noquote() << "[GUIManager] " + text;
+}
+
+// Member names whose values never reach a log line: the store's secrets as they appear in a
+// sectioned JSON payload, and the validator's on-board-unit password.
+QStringList secretFieldNames()
+{
+    QStringList names{QStringLiteral("obu_password")};
+    for (const QString& key : Config::secretKeys())
+        names << key.mid(key.indexOf('/') + 1);
+    return names;
 }
 
 QString mapText(const QVariantMap& map)
@@ -596,10 +604,13 @@ void GUIManager::initMqtt()
     m_mqtt.setPort(m_config.get("mqtt/port").toUInt());
     m_mqtt.setUsername(m_config.get("mqtt/username").toString());
     m_mqtt.setPassword(m_config.get("mqtt/password").toString());
-    // A live connection keeps its old settings: drop it so that the new ones take effect.
-    if (m_mqtt.state() != manager::MqttClient::State::Disconnected)
-        m_mqtt.disconnect();
-    m_mqtt.connect();
+    m_mqtt.setSecretFields(secretFieldNames());
+    // A connection (or attempt) with the old settings is replaced at once; owners see only the
+    // new connection, so the screen stays as it is.
+    if (m_mqtt.state() == manager::MqttClient::State::Disconnected)
+        m_mqtt.connect();
+    else
+        m_mqtt.reconnect();
     setMessage("Connecting");
 }
 
@@ -616,7 +627,7 @@ void GUIManager::processMqttMessage(const QByteArray& data, const QByteArray& to
     if (!topic.contains(base()))
         return;
     info("Message received : " + topic);
-    qDebug().noquote() << "[GUIManager] Data : " + QString::fromUtf8(data);
+    qDebug().noquote() << "[GUIManager] Data : " + m_mqtt.loggable(data);
     if (topic.contains("/info/get")) {
         publishInfo();
     } else if (topic.contains("/status/get")) {
@@ -651,47 +662,61 @@ void GUIManager::publishConfig()
 
 void GUIManager::onConfigChanged(const QVariantMap& changes)
 {
+    QVariantMap shown = changes;
+    for (const QString& key : Config::secretKeys())
+        if (shown.contains(key))
+            shown[key] = Config::secretMask();
     qDebug().noquote() << "[GUIManager] Config changed : " +
-                              QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(changes)).toJson());
+                              QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(shown)).toJson());
+    // One notification may carry several keys (a file edit, a remote set): each is acted on.
     const auto has = [&changes](const char* key) { return changes.contains(QLatin1String(key)); };
-    const auto anyMatches = [&changes](const QRegularExpression& re) {
+    const auto anyIn = [&changes](const QString& section) {
         for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
-            if (re.match(it.key()).hasMatch())
+            if (it.key().startsWith(section + "/") && it.key().size() > section.size() + 1)
                 return true;
         return false;
     };
     if (has("gui/deviceId")) {
         info("Device id changed. Re-loading");
         loadDeviceId();
-    } else if (has("gui/showCursor")) {
+    }
+    if (has("gui/showCursor")) {
         info(QString("Cursor changed : ") + (showCursor() ? "visible" : "hidden"));
         emit showCursorChanged();
-    } else if (has("gui/displayOffMin")) {
+    }
+    if (has("gui/displayOffMin")) {
         info(QString("Display OFF interval changed : %1 min(s)").arg(displayOffMin()));
         emit displayOffMinChanged();
-    } else if (has("gui/shutdownDelaySec")) {
+    }
+    if (has("gui/shutdownDelaySec")) {
         info(QString("Shutdown delay changed : %1 sec(s)").arg(shutdownDelaySec()));
         updateBoardShutdownDelay();
         emit shutdownDelaySecChanged();
-    } else if (has("gui/locale")) {
+    }
+    if (has("gui/locale"))
         setLanguage(changes.value("gui/locale").toString());
-    } else if (has("gui/showErrorDesc")) {
+    if (has("gui/showErrorDesc")) {
         info(QString("Show Error description changed : ") + (showErrorDesc() ? "YES" : "NO"));
         setMessage(validatorReason());
         emit showErrorDescChanged();
-    } else if (has("gui/screenSaverBg")) {
+    }
+    if (has("gui/screenSaverBg")) {
         info("Screen-saver background changed : " + changes.value("gui/screenSaverBg").toString());
         emit screenSaverBgChanged();
-    } else if (has("gui/screenSaverImg")) {
+    }
+    if (has("gui/screenSaverImg")) {
         info("Screen-saver image changed : " + changes.value("gui/screenSaverImg").toString());
         emit screenSaverImgChanged();
-    } else if (has("gui/animSwitchSec")) {
+    }
+    if (has("gui/animSwitchSec")) {
         info("GIFs animation changed : " + changes.value("gui/animSwitchSec").toString() + " msec(s)");
         emit animSwitchSecChanged();
-    } else if (anyMatches(QRegularExpression("log\\/.+"))) {
+    }
+    if (anyIn("log")) {
         info("Log configuration changed. Applying.");
         initLog();
-    } else if (anyMatches(QRegularExpression("mqtt\\/.+"))) {
+    }
+    if (anyIn("mqtt")) {
         info("MQTT configuration changed. Applying.");
         initMqtt();
     }

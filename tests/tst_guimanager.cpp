@@ -5,9 +5,11 @@
 #include "Model/Event.h"
 #include "support/BrokerFixture.h"
 #include "support/LogCapture.h"
+#include "support/SignalRecorder.h"
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QQmlContext>
 #include <QSettings>
@@ -76,6 +78,14 @@ QStringList topics(const QList<BrokerSubscriber::Message>& messages, const QStri
     return result;
 }
 
+// Another process edits the configuration file.
+void editFile(const QString& path, const QVariantMap& values)
+{
+    QSettings file(path, QSettings::IniFormat);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        file.setValue(it.key(), it.value());
+}
+
 // The same change as a remote "/config/set" payload.
 QByteArray configSet(const QVariantMap& values)
 {
@@ -110,8 +120,16 @@ private slots:
     void brokerLossShowsOutOfOrderOnlyWhenAllowed();
     void remoteRequestsAnswered();
     void remoteConfigSet();
-    void remoteConfigSetActsOnFirstCaseOnly();
+    void configChangeActsOnEveryKey_data();
+    void configChangeActsOnEveryKey();
     void mqttReconfigurationKeepsOneHandlerEach();
+    void brokerSettingChangeReconnectsAtOnce_data();
+    void brokerSettingChangeReconnectsAtOnce();
+    void invalidPortRefused_data();
+    void invalidPortRefused();
+    void secretsStayOutOfDebugLog_data();
+    void secretsStayOutOfDebugLog();
+    void ownSubscriptionsOncePerConnection();
     void lastWillAfterSigkill();
     void ignitionOffSchedulesShutdown();
     void ignitionOnReturnsToIdle();
@@ -504,19 +522,60 @@ void TestGUIManager::remoteConfigSet()
     QCOMPARE(sub.count(), 0);
 }
 
-void TestGUIManager::remoteConfigSetActsOnFirstCaseOnly()
+void TestGUIManager::configChangeActsOnEveryKey_data()
 {
+    QTest::addColumn<bool>("remote"); // a "/config/set" on the broker, or an edit of the file
+    QTest::newRow("remote set") << true;
+    QTest::newRow("file edit") << false;
+}
+
+void TestGUIManager::configChangeActsOnEveryKey()
+{
+    QFETCH(bool, remote);
     auto gm = makeManager();
     QVERIFY(waitConnected(*gm));
-    QSignalSpy cursor(gm.get(), &GUIManager::showCursorChanged);
     gm->setLanguage("en_US");
-    QSignalSpy language(gm.get(), &GUIManager::languageChanged);
-    publish("tessel/ui/config/set", R"({"gui": {"locale": "el_GR", "showCursor": false}})");
-    QTRY_COMPARE(cursor.count(), 1);
-    QTest::qWait(100);
-    QCOMPARE(language.count(), 0);
-    QCOMPARE(gm->language(), QString("en_US"));
-    QCOMPARE(m_config->get("gui/locale").toString(), QString("el_GR"));
+    publish("tessel/board/config", R"({"device": {"delayShutdownFor": 120}})");
+    QTRY_COMPARE(gm->board().delayShutdownFor(), 120);
+    BrokerSubscriber sub(m_broker,
+                         QStringList{"tessel/ui/config", "tessel/board/config/set", "tessel/ui/info"});
+    QVERIFY(sub.start());
+    SignalRecorder recorder(gm.get());
+    QSignalSpy connected(&gm->mqtt(), &manager::MqttClient::connected);
+    LogCapture log;
+
+    const QVariantMap changes{{"gui/locale", "el_GR"},
+                              {"gui/showCursor", false},
+                              {"gui/displayOffMin", 7},
+                              {"gui/shutdownDelaySec", 100},
+                              {"gui/showErrorDesc", true},
+                              {"gui/screenSaverBg", "navy"},
+                              {"gui/screenSaverImg", "qrc:/other.png"},
+                              {"gui/animSwitchSec", 4},
+                              {"log/level", 3},
+                              {"mqtt/host", "localhost"}};
+    if (remote)
+        publish("tessel/ui/config/set", configSet(changes));
+    else
+        editFile(m_config->filename(), changes);
+
+    // The running program agrees with its configuration on every key, each acted on once.
+    QTRY_COMPARE(connected.count(), 1);
+    QVERIFY(sub.waitForTopic("tessel/ui/config"));
+    QCOMPARE(gm->language(), QString("el_GR"));
+    for (const char* signal :
+         {"showCursorChanged", "displayOffMinChanged", "shutdownDelaySecChanged", "languageChanged",
+          "showErrorDescChanged", "screenSaverBgChanged", "screenSaverImgChanged", "animSwitchSecChanged"})
+        QVERIFY2(recorder.count(signal) == 1, signal);
+    QCOMPARE(log.count(QtInfoMsg, "[GUIManager] Log configuration changed. Applying."), 1);
+    QCOMPARE(log.count(QtInfoMsg, "[GUIManager] MQTT configuration changed. Applying."), 1);
+    QVERIFY(QLoggingCategory::defaultCategory()->isDebugEnabled());
+    QCOMPARE(json(sub.messages("tessel/board/config/set").value(0).payload),
+             (QJsonObject{{"device", QJsonObject{{"delayShutdownFor", 160}}}}));
+    // The configuration, as it now is, is published again after the reconnection.
+    const QJsonObject published = json(sub.messages("tessel/ui/config").value(0).payload);
+    QCOMPARE(published["gui"].toObject()["displayOffMin"].toInt(), 7);
+    QCOMPARE(published["mqtt"].toObject()["host"].toString(), QString("localhost"));
 }
 
 void TestGUIManager::mqttReconfigurationKeepsOneHandlerEach()
@@ -538,6 +597,129 @@ void TestGUIManager::mqttReconfigurationKeepsOneHandlerEach()
     QVERIFY(info.waitForTopic("tessel/ui/info"));
     QTest::qWait(200);
     QCOMPARE(info.count(), 1);
+}
+
+void TestGUIManager::brokerSettingChangeReconnectsAtOnce_data()
+{
+    QTest::addColumn<bool>("remote");
+    QTest::newRow("remote set") << true;
+    QTest::newRow("file edit") << false;
+}
+
+void TestGUIManager::brokerSettingChangeReconnectsAtOnce()
+{
+    QFETCH(bool, remote);
+    auto gm = makeManager();
+    // Only a reconnection made on purpose can come within the test.
+    gm->mqtt().setRetryMillis(60000);
+    QVERIFY(waitConnected(*gm));
+    publish("tessel/zuv/status", kOnline);
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+    BrokerSubscriber sub(m_broker, QStringList{"tessel/ui/config", "tessel/ui/info"});
+    QVERIFY(sub.start());
+    QStringList screens;
+    connect(gm.get(), &GUIManager::screenChanged, this, [&] { screens << gm->screen(); });
+    QSignalSpy connected(&gm->mqtt(), &manager::MqttClient::connected);
+    LogCapture log;
+
+    // The same broker under another name.
+    if (remote)
+        publish("tessel/ui/config/set", R"({"mqtt": {"host": "localhost"}})");
+    else
+        editFile(m_config->filename(), {{"mqtt/host", "localhost"}});
+    QTRY_COMPARE(connected.count(), 1);
+    QVERIFY(m_broker.log().contains("as Kestrel_" + QString::number(QCoreApplication::applicationPid())));
+    QVERIFY(settle(sub));
+    // The new configuration reaches the broker; a reconnection asked for is no failure.
+    QVERIFY(sub.waitForTopic("tessel/ui/config"));
+    QCOMPARE(json(sub.messages("tessel/ui/config").last().payload)["mqtt"].toObject()["host"].toString(),
+             QString("localhost"));
+    QCOMPARE(log.texts(QtCriticalMsg), QStringList());
+    QCOMPARE(screens, QStringList());
+    QCOMPARE(gm->validator().status(), QString("online"));
+}
+
+void TestGUIManager::invalidPortRefused_data()
+{
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<int>("port");
+    QTest::newRow("remote set above 65535") << true << 110263;
+    QTest::newRow("remote set 0") << true << 0;
+    QTest::newRow("file edit above 65535") << false << 110263;
+}
+
+void TestGUIManager::invalidPortRefused()
+{
+    QFETCH(bool, remote);
+    QFETCH(int, port);
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    BrokerSubscriber sub(m_broker, QStringList{"tessel/ui/config", "tessel/ui/info"});
+    QVERIFY(sub.start());
+    QSignalSpy connected(&gm->mqtt(), &manager::MqttClient::connected);
+    QSignalSpy disconnected(&gm->mqtt(), &manager::MqttClient::disconnected);
+    LogCapture log;
+    if (remote)
+        publish("tessel/ui/config/set", configSet({{"mqtt/port", port}}));
+    else
+        editFile(m_config->filename(), {{"mqtt/port", port}});
+
+    const QString refused =
+        QString("[Config] ERROR: Refusing '%1' for mqtt/port : expected 1..65535, keeping %2")
+            .arg(port)
+            .arg(m_broker.port());
+    QTRY_COMPARE(log.texts(QtCriticalMsg), QStringList{refused});
+    QVERIFY(settle(sub));
+    QCOMPARE(m_config->get("mqtt/port").toInt(), int(m_broker.port()));
+    QCOMPARE(connected.count() + disconnected.count(), 0);
+    QVERIFY(sub.messages("tessel/ui/config").isEmpty()); // nothing changed
+}
+
+void TestGUIManager::secretsStayOutOfDebugLog_data()
+{
+    QTest::addColumn<bool>("remote");
+    QTest::newRow("remote set") << true;
+    QTest::newRow("file edit") << false;
+}
+
+void TestGUIManager::secretsStayOutOfDebugLog()
+{
+    QFETCH(bool, remote);
+    auto gm = makeManager({{"log/level", 3}, {"mqtt/password", "old-pass"}});
+    QVERIFY(waitConnected(*gm));
+    QSignalSpy connected(&gm->mqtt(), &manager::MqttClient::connected);
+    LogCapture log;
+    const QVariantMap secrets{{"mqtt/password", "n3w-pass"}, {"gui/settingsPin", "9753"}};
+    if (remote)
+        publish("tessel/ui/config/set", configSet(secrets));
+    else
+        editFile(m_config->filename(), secrets);
+    QTRY_COMPARE(m_config->get("gui/settingsPin").toString(), QString("9753"));
+    QTRY_COMPARE(connected.count(), 1); // the new password is in use
+    QCOMPARE(log.count(QtDebugMsg, "[GUIManager] Config changed : "), 1);
+    if (remote) {
+        QCOMPARE(log.count(QtDebugMsg, "[MqttClient] Received on topic: tessel/ui/config/set"), 1);
+        QCOMPARE(log.count(QtDebugMsg, "[GUIManager] Data : "), 1);
+    }
+    for (const char* secret : {"n3w-pass", "old-pass", "9753", "4826"})
+        QVERIFY2(!log.contains(secret), qPrintable(log.texts().filter(secret).join('\n')));
+}
+
+void TestGUIManager::ownSubscriptionsOncePerConnection()
+{
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    LogCapture log;
+    for (int restart = 1; restart <= 2; ++restart) {
+        m_broker.stop();
+        QTRY_VERIFY(!gm->mqtt().isConnected());
+        QVERIFY(m_broker.restart());
+        QVERIFY(waitConnected(*gm));
+    }
+    // Each connection subscribes to each topic once, however often it reconnects.
+    for (const char* topic : {"tessel/ui/config/set", "tessel/zuv/status", "tessel/board/config"})
+        QCOMPARE(log.count(QtInfoMsg, QString("[MqttClient] Subscribing to '%1' with QoS = 0").arg(topic)),
+                 2);
 }
 
 void TestGUIManager::lastWillAfterSigkill()
