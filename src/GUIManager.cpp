@@ -651,7 +651,11 @@ void GUIManager::publishInfo()
 
 void GUIManager::publishStatus()
 {
-    publishJson("/status", {{"technician", m_session.sessionActive()}, {"service", true}});
+    // Retained: it replaces the will a crash left on the broker, so a late subscriber sees the
+    // program as it is.
+    m_mqtt.publish(QJsonDocument(QJsonObject{{"technician", m_session.sessionActive()}, {"service", true}})
+                       .toJson(QJsonDocument::Indented),
+                   base() + "/status", 0, true);
 }
 
 void GUIManager::publishConfig()

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/SignalRecorder.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -130,6 +131,8 @@ private slots:
     void secretsStayOutOfDebugLog_data();
     void secretsStayOutOfDebugLog();
     void ownSubscriptionsOncePerConnection();
+    void statusRetainedOverTheWill_data();
+    void statusRetainedOverTheWill();
     void lastWillAfterSigkill();
     void ignitionOffSchedulesShutdown();
     void ignitionOnReturnsToIdle();
@@ -183,6 +186,8 @@ void TestGUIManager::cleanup()
 {
     if (!m_broker.isRunning())
         QVERIFY(m_broker.restart());
+    // The program's status is retained: the next test starts without it.
+    QVERIFY(m_broker.publish("tessel/ui/status", "", true));
     m_config.reset();
     m_dir.reset();
 }
@@ -382,8 +387,9 @@ void TestGUIManager::sessionHoldsTheScreen()
     QVERIFY(!log.contains("0000"));
     gm->setMaintenanceScreen();
     QCOMPARE(gm->screen(), QString("Settings"));
-    QVERIFY(status.waitForTopic("tessel/ui/status"));
-    QCOMPARE(json(status.messages().last().payload), (QJsonObject{{"technician", true}, {"service", true}}));
+    // The status retained at connection comes first.
+    QTRY_VERIFY(!status.messages().isEmpty() && json(status.messages().last().payload) ==
+                                                    QJsonObject({{"technician", true}, {"service", true}}));
 
     // Results and status changes leave the technician alone.
     publish("tessel/zuv/rfid/scanned", result(true, 5, 0));
@@ -720,6 +726,47 @@ void TestGUIManager::ownSubscriptionsOncePerConnection()
     for (const char* topic : {"tessel/ui/config/set", "tessel/zuv/status", "tessel/board/config"})
         QCOMPARE(log.count(QtInfoMsg, QString("[MqttClient] Subscribing to '%1' with QoS = 0").arg(topic)),
                  2);
+}
+
+void TestGUIManager::statusRetainedOverTheWill_data()
+{
+    QTest::addColumn<QString>("before"); // what happened before the late subscriber looks
+    QTest::newRow("a crash left the will") << "crash";
+    QTest::newRow("the broker restarted") << "broker restart";
+}
+
+void TestGUIManager::statusRetainedOverTheWill()
+{
+    QFETCH(QString, before);
+    if (before == "crash")
+        QVERIFY(m_broker.publish("tessel/ui/status", R"({"service": false})", true));
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    if (before == "broker restart") {
+        m_broker.stop();
+        QVERIFY(m_broker.restart()); // forgets what was retained
+        QVERIFY(waitConnected(*gm));
+    }
+    // What a late subscriber is told first, retained; each look starts a new subscriber.
+    const auto retainedBecomes = [this](const QJsonObject& expected) {
+        QJsonObject seen;
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            BrokerSubscriber late(m_broker, "tessel/ui/status");
+            if (late.start() && late.waitForTopic("tessel/ui/status", 1000)) {
+                const BrokerSubscriber::Message m = late.messages().first();
+                seen = m.retained ? json(m.payload) : QJsonObject();
+                if (seen == expected)
+                    return true;
+            }
+            QTest::qWait(100);
+        }
+        qWarning().noquote() << "retained:" << QJsonDocument(seen).toJson(QJsonDocument::Compact);
+        return false;
+    };
+    QVERIFY(retainedBecomes({{"technician", false}, {"service", true}}));
+    gm->settingsLoginRequest("4826");
+    QVERIFY(retainedBecomes({{"technician", true}, {"service", true}}));
 }
 
 void TestGUIManager::lastWillAfterSigkill()
