@@ -130,6 +130,9 @@ public:
 
     static const QVector<UsbDevice> m_usbDevices;
 
+    // Whether the check cycle runs (while the diagnostics screen is open).
+    bool running() const { return m_timer.isActive(); }
+
 public slots:
     void start(int intervalSec = 1);
     void stop();

@@ -1,0 +1,158 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/controls"
+
+// The validator pages and the event log, pushed through the real settings shell.
+KestrelTestCase {
+    name: "ValidatorPages"
+
+    property var window: null
+    property var shell: null
+    readonly property var initial: ({ obuUrl: "http://10.0.0.2:8080/obu", passbackSecs: 120, passbackQrEnabled: true })
+
+    function init() {
+        manager.resetRecords();
+        validatorManager.reset();
+        validatorManager.config.obuUrl = initial.obuUrl;
+        validatorManager.config.passbackSecs = initial.passbackSecs;
+        validatorManager.config.passbackQrEnabled = initial.passbackQrEnabled;
+        validatorManager.status = "online";
+        manager.shutdownDelaySec = 60;
+        manager.showErrorDesc = false;
+        manager.setScreen("");
+        window = load("qrc:/qml/main.qml");
+        manager.setScreen("Settings");
+        shell = find(window.contentItem, "screen_Settings").item;
+        waitForRendering(shell);
+    }
+
+    function openPage(index) {
+        verify(shell.open(index));
+        tryCompare(shell.stack, "busy", false); // the page slides in
+        return shell.stack.currentItem;
+    }
+
+    function openConfig() {
+        const validator = openPage(0);
+        tap(find(validator, "configureButton"));
+        tryCompare(shell.stack, "depth", 3);
+        tryCompare(shell.stack, "busy", false);
+        return shell.stack.currentItem;
+    }
+
+    function test_statusColour_data() {
+        return [
+            { tag: "online", status: "online", level: "ok" },
+            { tag: "degraded", status: "degraded", level: "warning" },
+            { tag: "init", status: "init", level: "warning" },
+            { tag: "out-of-service", status: "out-of-service", level: "warning" },
+            { tag: "offline", status: "offline", level: "error" }
+        ];
+    }
+
+    function test_statusColour(row) {
+        validatorManager.status = row.status;
+        const group = find(openPage(0), "validatorGroup");
+        const status = find(group, "value_4");
+        compare(status.text, row.status);
+        verify(Qt.colorEqual(status.color, Style.levelColor(row.level, "white")), String(status.color));
+        verify(Qt.colorEqual(find(group, "value_5").color, status.color));
+    }
+
+    function test_saveEnabling_data() {
+        return [
+            { tag: "OBC URL", name: "obuUrl", prop: "text", changed: "http://10.0.0.3/obu", back: initial.obuUrl },
+            { tag: "passback", name: "passbackSecs", prop: "value", changed: 300, back: 120 },
+            { tag: "shutdown delay", name: "shutdownDelay", prop: "value", changed: 65, back: 60 },
+            { tag: "QR passback", name: "passbackQr", prop: "checked", changed: false, back: true },
+            { tag: "error description", name: "showErrorDesc", prop: "checked", changed: true, back: false }
+        ];
+    }
+
+    // "Save" is enabled exactly while some control differs from what it is bound to.
+    function test_saveEnabling(row) {
+        const page = openConfig();
+        const save = find(page, "saveButton");
+        verify(!save.enabled);
+        const control = find(page, row.name);
+        control[row.prop] = row.changed;
+        verify(save.enabled);
+        control[row.prop] = row.back;
+        verify(!save.enabled);
+    }
+
+    function test_save() {
+        const page = openConfig();
+        find(page, "obuUrl").text = "http://10.0.0.9/obu";
+        find(page, "passbackSecs").value = 45;
+        find(page, "shutdownDelay").value = 120;
+        find(page, "passbackQr").checked = false;
+        find(page, "showErrorDesc").checked = true;
+        tap(find(page, "saveButton"));
+        compare(validatorManager.config.obuUrl, "http://10.0.0.9/obu");
+        compare(validatorManager.config.passbackSecs, 45);
+        compare(validatorManager.config.passbackQrEnabled, false);
+        compare(validatorManager.calls.saveConfig, 1);
+        compare(manager.shutdownDelaySec, 120);
+        compare(manager.showErrorDesc, true);
+        tryCompare(shell.stack, "depth", 2);
+    }
+
+    // Back discards the edits and asks the validator for its configuration again.
+    function test_back() {
+        const page = openConfig();
+        find(page, "passbackSecs").value = 45;
+        tap(find(page, "backButton"));
+        compare(validatorManager.calls.refreshConfig, 1);
+        compare(validatorManager.calls.saveConfig, undefined);
+        compare(validatorManager.config.passbackSecs, 120);
+        tryCompare(shell.stack, "depth", 2);
+    }
+
+    function test_limits_data() {
+        return [
+            { tag: "passback", name: "passbackSecs", from: 0, to: 86400, step: 1 },
+            { tag: "shutdown delay", name: "shutdownDelay", from: 5, to: 900, step: 5 }
+        ];
+    }
+
+    function test_limits(row) {
+        const box = find(openConfig(), row.name);
+        compare([box.from, box.to, box.stepSize], [row.from, row.to, row.step]);
+    }
+
+    function test_eventLogFilters() {
+        const page = openPage(7);
+        const search = find(page, "searchField");
+        search.forceActiveFocus();
+        keyClick(Qt.Key_I);
+        keyClick(Qt.Key_G);
+        compare(eventLogManager.lastFilter, "ig");
+        tap(find(page, "clearButton"));
+        compare(search.text, "");
+        compare(eventLogManager.lastFilter, "");
+        const period = find(page, "periodBox");
+        period.currentIndex = 3;
+        period.activated(3);
+        compare(eventLogManager.lastPeriod, "Today");
+    }
+
+    function test_eventLogRows() {
+        eventLogManager.data = [
+            { name: "Ignition off", description: "", timestamp: new Date(2026, 11, 13, 9, 5) },
+            { name: "Maintenance login", description: "User ID : 7\nFirst name : Eleni", timestamp: new Date(2026, 11, 12, 18, 40) }
+        ];
+        const page = openPage(7);
+        const list = find(page, "eventList");
+        compare(list.count, 2);
+        list.currentIndex = 1;
+        const row = list.currentItem;
+        compare(row.title, "Maintenance login");
+        compare(row.time, new Date(2026, 11, 12, 18, 40).toLocaleString(Qt.locale(manager.language), "dd-MMM-yy hh:mm"));
+        const collapsed = row.height;
+        mouseClick(row);
+        verify(row.expanded);
+        verify(row.height > collapsed && row.height <= 150);
+        eventLogManager.data = [];
+    }
+}

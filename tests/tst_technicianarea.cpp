@@ -1,0 +1,121 @@
+// Leaving the technician's area, through the real manager, its window and a broker: whichever way
+// the session ends, every page above the menu is gone (with the diagnostics cycle and the board's
+// live readings it started), the pop-ups are closed and the keyboard is down.
+#include "Common/Config.h"
+#include "GUIManager.h"
+#include "support/BrokerFixture.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+const QByteArray kIgnitionOn = R"({"service": true, "device": {"active": true, "ignition": true}})";
+const QByteArray kIgnitionOff = R"({"service": true, "device": {"active": true, "ignition": false}})";
+
+} // namespace
+
+class TestTechnicianArea : public QObject
+{
+    Q_OBJECT
+private slots:
+    void leaving_data();
+    void leaving();
+};
+
+void TestTechnicianArea::leaving_data()
+{
+    QTest::addColumn<int>("entry"); // index in the settings menu
+    QTest::addColumn<QString>("way");
+    for (const auto& [entry, page] : {std::pair{1, "diagnostics"}, std::pair{4, "display"}}) {
+        for (const char* way : {"logout", "expiry", "ignition off"})
+            QTest::addRow("%s, %s", page, way) << entry << QString(way);
+    }
+}
+
+void TestTechnicianArea::leaving()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, way);
+
+    BrokerFixture broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QTemporaryDir dir;
+    QFile serial(dir.filePath("serialnumber"));
+    QVERIFY(serial.open(QIODevice::WriteOnly));
+    serial.write("K20261213");
+    serial.close();
+    Config config(dir.filePath("gui.conf"), GUIManager::Defaults);
+    config.addOverrides({{"mqtt/host", broker.host()},
+                         {"mqtt/port", int(broker.port())},
+                         {"log/stderr", false},
+                         {"log/syslog", false}});
+    config.set("gui/deviceId", dir.filePath("serialnumber"));
+    GUIManager manager(config, dir.filePath("events.ini"));
+    manager.load();
+    auto* window = qobject_cast<QQuickWindow*>(manager.engine().rootObjects().value(0));
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.mqtt().isConnected(), 5000);
+    QVERIFY(broker.publish("tessel/board/status", kIgnitionOn));
+    QTRY_VERIFY(manager.board().ignition());
+
+    manager.settingsLoginRequest(config.get("gui/settingsPin").toString());
+    QTRY_COMPARE(manager.screen(), QString("Settings"));
+    QQuickItem* shellLoader = findItem(window->contentItem(), "screen_Settings");
+    QVERIFY(shellLoader);
+    auto* shell = shellLoader->property("item").value<QQuickItem*>();
+    QVERIFY(shell);
+    auto* stack = shell->property("stack").value<QQuickItem*>();
+    QVERIFY(stack);
+
+    BrokerSubscriber requests(broker, "tessel/board/status/get");
+    QVERIFY(requests.start());
+    QVariant opened;
+    QVERIFY(QMetaObject::invokeMethod(shell, "open", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, entry)));
+    QVERIFY(opened.toBool());
+    QCOMPARE(stack->property("depth").toInt(), 2);
+    if (entry == 1)
+        QVERIFY(manager.diagnostics()->running());
+    else
+        QVERIFY2(requests.waitForCount(2, 4000), "the display page reads the board live");
+    QVERIFY(QMetaObject::invokeMethod(shell, "askConfirmation", Q_ARG(QVariant, "reboot")));
+    auto* confirm = shell->findChild<QObject*>("confirmPopup");
+    QVERIFY(confirm);
+    QTRY_VERIFY(confirm->property("opened").toBool());
+
+    if (way == "logout")
+        manager.settingsLogoutRequest();
+    else if (way == "expiry")
+        QVERIFY(QMetaObject::invokeMethod(&manager.session(), "onExpired"));
+    else
+        QVERIFY(broker.publish("tessel/board/status", kIgnitionOff));
+
+    QTRY_VERIFY(manager.screen() != "Settings");
+    QVERIFY(!manager.session().sessionActive());
+    QTRY_COMPARE(stack->property("depth").toInt(), 1);
+    QTRY_VERIFY(!manager.diagnostics()->running());
+    QTRY_VERIFY(!confirm->property("visible").toBool());
+    QVERIFY(!QGuiApplication::inputMethod()->isVisible());
+    // No live readings any more: the board is not asked again.
+    requests.clear();
+    QTest::qWait(1500);
+    QCOMPARE(requests.count(), 0);
+}
+
+QTEST_MAIN(TestTechnicianArea)
+#include "tst_technicianarea.moc"
