@@ -44,13 +44,14 @@ void NetworkService::publishInfo()
 
 void NetworkService::publishStatus(bool quiet)
 {
+    // The network manager's own words, as the settings screens and the diagnostics read them.
     const QJsonObject primary{{"interface", kInterface},
-                              {"stateStr", "activated"},
+                              {"stateStr", "Connected"},
                               {"typeStr", "ethernet"},
                               {"ipv4", currentIpv4()}};
     publish(m_base + "/status",
-            {{"stateStr", "connected"},
-             {"connectivityStr", "full"},
+            {{"stateStr", "Connected"},
+             {"connectivityStr", "Full"},
              {"hostname", "kestrel-sim"},
              {"primaryConnection", primary}},
             quiet);
@@ -60,7 +61,7 @@ void NetworkService::publishEthernetState()
 {
     publish(m_ethernet + "/state", {{"interface", kInterface},
                                     {"typeStr", "ethernet"},
-                                    {"stateStr", "activated"},
+                                    {"stateStr", "Connected"},
                                     {"reasonStr", "none"},
                                     {"mac", "02:4B:45:53:54:01"},
                                     {"ipv4", currentIpv4()}});

@@ -1,6 +1,7 @@
 // The device simulator over a real broker: what it publishes must be what the user interface's
 // service proxies read, and it must answer their requests.
 #include "Common/MqttClient.h"
+#include "Diagnostics.h"
 #include "Model/SAM.h"
 #include "Peripheral/Board.h"
 #include "Peripheral/Clock.h"
@@ -328,13 +329,16 @@ void tst_KestrelSim::initialStates_data()
     // Network: connected over eth0.
     const QString network = "tessel/network";
     row(network + "/info", "service/version", "string", any);
-    row(network + "/status", "stateStr", "string", any);
-    row(network + "/status", "connectivityStr", "string", any);
+    // The network manager's own words: the screens colour them and the diagnostics compare them.
+    row(network + "/status", "stateStr", "string", "Connected");
+    row(network + "/status", "connectivityStr", "string", "Full");
     row(network + "/status", "hostname", "string", any);
     row(network + "/status", "primaryConnection/interface", "string", "eth0");
+    row(network + "/status", "primaryConnection/stateStr", "string", "Connected");
     row(network + "/status", "primaryConnection/typeStr", "string", any);
     row(network + "/status", "primaryConnection/ipv4/address", "string", any);
     row(network + "/ethernet/state", "interface", "string", "eth0");
+    row(network + "/ethernet/state", "stateStr", "string", "Connected");
     row(network + "/ethernet/state", "mac", "string", any);
     row(network + "/ethernet/state", "ipv4/netmask", "string", any);
     row(network + "/ethernet/config", "interface", "string", "eth0");
@@ -919,6 +923,14 @@ void tst_KestrelSim::deviceProxies()
     clock.setNtpServer("ntp.example.org");
     QTRY_COMPARE(clock.ntpServer(), QString("ntp.example.org"));
     QTRY_VERIFY(clock.ntpSynced());
+
+    // Spoken as the services do, the connection passes the diagnostics' check.
+    QCOMPARE(network.connectionState(), QString("Connected"));
+    QCOMPARE(network.connectivity(), QString("Full"));
+    QCOMPARE(ethernet->state(), QString("Connected"));
+    const QString deviceId = "KST-1";
+    Diagnostics diagnostics(deviceId, board, network, *m_validator);
+    QCOMPARE(diagnostics.ethernet(), QString("OK"));
 
     ethernet->setMethod("manual");
     ethernet->config()->setAddress("10.1.1.20");
