@@ -58,7 +58,7 @@ DeviceSimulator::DeviceSimulator(const Options& options, QObject* parent)
     m_passengerTimer.setInterval(int(std::lround(options.intervalSec * 1000.0)));
     connect(&m_passengerTimer, &QTimer::timeout, this, &DeviceSimulator::onPassengerTimer);
     m_heartbeatTimer.setInterval(kHeartbeatMsec);
-    connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] { publishUnrequested(true); });
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &DeviceSimulator::publishHeartbeat);
     m_connectTimer.setSingleShot(true);
     m_connectTimer.setInterval(kConnectTimeoutMsec);
     connect(&m_connectTimer, &QTimer::timeout, this,
@@ -102,12 +102,7 @@ void DeviceSimulator::onConnected()
     qInfo().noquote() << QString("[Sim] Connected to broker %1:%2").arg(m_options.host).arg(m_options.port);
     if (m_stopping)
         return;
-    m_validator.publishAll();
-    m_board.publishAll();
-    m_inspector.publishAll();
-    m_network.publishAll();
-    m_device.publishAll();
-    m_clock.publishAll();
+    publishEverything();
     if (m_options.once) {
         m_connectTimer.stop();
         m_stopping = true;
@@ -148,26 +143,32 @@ void DeviceSimulator::finish(int exitCode)
 
 void DeviceSimulator::onReceived(const QByteArray&, const QByteArray& from)
 {
-    if (from == kUiInfoTopic && !m_stopping) {
-        // A user interface came up: it asks for most states itself, but never for these.
+    if (from == kUiInfoTopic && !m_stopping && m_mqtt.isConnected()) {
+        // A user interface came up: every service reports again, as the real ones do when their
+        // client sees it, whatever the user interface asks for itself.
         qInfo().noquote() << "[Sim] User interface announced itself";
-        publishUnrequested(false);
+        publishEverything();
     }
 }
 
-void DeviceSimulator::publishUnrequested(bool quiet)
+void DeviceSimulator::publishEverything()
 {
+    m_validator.publishAll();
+    m_board.publishAll();
+    m_inspector.publishAll();
+    m_network.publishAll();
+    m_device.publishAll();
+    m_clock.publishAll();
+}
+
+void DeviceSimulator::publishHeartbeat()
+{
+    // The heartbeat: the states a user interface never asks for.
     if (!m_mqtt.isConnected())
         return;
-    if (!quiet) {
-        m_validator.publishInfo();
-        m_validator.publishConfig();
-        m_validator.barcode().publishInfo();
-        m_network.publishInfo();
-    }
-    m_validator.publishStatus(quiet);
-    m_validator.barcode().publishStatus(quiet);
-    m_network.publishStatus(quiet);
+    m_validator.publishStatus(true);
+    m_validator.barcode().publishStatus(true);
+    m_network.publishStatus(true);
 }
 
 PassengerFactory::Passenger DeviceSimulator::validForReaders()

@@ -48,7 +48,8 @@ private:
     void onDisconnected();
     void onReceived(const QByteArray& payload, const QByteArray& from);
     void onPassengerTimer();
-    void publishUnrequested(bool quiet);
+    void publishEverything();
+    void publishHeartbeat();
     void stop(int exitCode);
     void finish(int exitCode);
 

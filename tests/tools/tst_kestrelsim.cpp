@@ -12,6 +12,7 @@
 #include "Peripheral/Validator.h"
 #include "support/BrokerFixture.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -98,6 +99,8 @@ private slots:
     void loggedRequests_data();
     void loggedRequests();
     void statesAgainAfterReconnection();
+    void statesAgainForLateUserInterface_data();
+    void statesAgainForLateUserInterface();
 
     // The user interface's own validator proxy on the other side.
     void proxyStatus_data();
@@ -689,6 +692,41 @@ void tst_KestrelSim::statesAgainAfterReconnection()
     QVERIFY2(m_sub->waitForTopic(kLastInitialTopic, 10000), qPrintable(simLog()));
     QVERIFY(waitForValue("tessel/zuv/status", "service", true));
     QVERIFY(waitForValue("tessel/board/status", "device/ignition", true));
+}
+
+void tst_KestrelSim::statesAgainForLateUserInterface_data()
+{
+    QTest::addColumn<QString>("service"); // a topic prefix
+    for (const char* prefix : {"tessel/zuv/", "tessel/barcode/", "tessel/board/", "tessel/inspector/",
+                               "tessel/network/", "tessel/device/clock/", "tessel/device/status"})
+        QTest::newRow(prefix) << QString(prefix);
+}
+
+void tst_KestrelSim::statesAgainForLateUserInterface()
+{
+    QFETCH(QString, service);
+    QStringList expected;
+    for (auto it = m_initial.cbegin(); it != m_initial.cend(); ++it)
+        if (it.key().startsWith(service))
+            expected << it.key();
+    QVERIFY2(!expected.isEmpty(), qPrintable("no initial state under " + service));
+
+    // A user interface started after the simulator announces itself; every service reports
+    // everything again, not only what the user interface would ask for.
+    QVERIFY(startSim({"-i", "0"}));
+    publish("tessel/ui/info", R"({"version": "1.0.21"})");
+    QStringList seen;
+    QDeadlineTimer deadline(5000);
+    do {
+        for (const BrokerSubscriber::Message& message : m_sub->messages())
+            if (message.topic.startsWith(service) && !seen.contains(message.topic))
+                seen << message.topic;
+        if (seen.size() >= expected.size())
+            break;
+        QTest::qWait(20);
+    } while (!deadline.hasExpired());
+    seen.sort();
+    QCOMPARE(seen, expected);
 }
 
 void tst_KestrelSim::proxyStatus_data()
