@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QJsonDocument>
 
 #include <cmath>
 #include <cstdio>
@@ -77,7 +78,10 @@ QString DeviceSimulator::commandHelp()
                "  invalid [reason]    an invalid passenger with that deny reason (e.g. 101, 103, 207, 200)\n"
                "  retry               a card read that must be tried again\n"
                "  card                a card found and removed without a result\n"
-               "  status <word>       validator status: online, degraded, out-of-service, init, offline\n"
+               "  removed             the card taken off the reader\n"
+               "  maintenance [json]  a configuration barcode (a sample one without json)\n"
+               "  status <word>       validator status: online, degraded, out-of-service, init, offline,\n"
+               "                      updating (card reader firmware), no-ntp (clock not synchronised)\n"
                "  ignition <on|off>   vehicle ignition\n"
                "  help                this text\n"
                "  quit                stop the simulator")
@@ -267,6 +271,30 @@ bool DeviceSimulator::tapRetry()
     return true;
 }
 
+void DeviceSimulator::removeCard()
+{
+    qInfo().noquote() << "[Sim] Passenger : card taken off the reader";
+    m_validator.rfid().publishCardRemoved();
+    m_validator.publishCardRemoved();
+}
+
+void DeviceSimulator::scanMaintenanceBarcode(const QString& text)
+{
+    // A sample that the settings screen can apply: the on-board unit and DHCP on eth0.
+    const QString content = text.isEmpty()
+                                ? QStringLiteral(R"({"validator": {"obc": "mqtt://obu.local:1883"}, )"
+                                                 R"("network": {"eth0": {"method": "auto"}}})")
+                                : text;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(content.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        qWarning().noquote() << "[Sim] WARN: A configuration barcode is a JSON object";
+        return;
+    }
+    m_validator.barcode().publishScanned(content);
+    m_validator.publishMaintenanceBarcode(doc.object());
+}
+
 void DeviceSimulator::endTapAfter(int msec)
 {
     QTimer::singleShot(msec, this, [this] {
@@ -290,7 +318,7 @@ void DeviceSimulator::execute(const QString& line)
         return;
     const QString command = words.first().toLower();
     const QString argument = words.value(1);
-    static const QStringList passengerCommands{"valid", "invalid", "retry", "card"};
+    static const QStringList passengerCommands{"valid", "invalid", "retry", "card", "removed"};
     if (m_tapping && passengerCommands.contains(command)) {
         qInfo().noquote() << "[Sim] Command : " + words.join(' ') + " (after the current passenger)";
         m_queued.append(line);
@@ -334,6 +362,11 @@ void DeviceSimulator::execute(const QString& line)
         tapRetry();
     } else if (command == "card") {
         tapUnknownCard();
+    } else if (command == "removed") {
+        removeCard();
+    } else if (command == "maintenance") {
+        // The rest of the line as typed: JSON keeps its blanks.
+        scanMaintenanceBarcode(line.trimmed().mid(words.first().size()).trimmed());
     } else if (command == "status") {
         if (!m_validator.setStatus(argument.toLower()))
             qWarning().noquote() << "[Sim] WARN: Status must be one of : " +

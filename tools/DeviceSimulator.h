@@ -50,6 +50,8 @@ private:
     void onPassengerTimer();
     void publishEverything();
     void publishHeartbeat();
+    void removeCard();
+    void scanMaintenanceBarcode(const QString& text);
     void stop(int exitCode);
     void finish(int exitCode);
 

@@ -43,7 +43,8 @@ ValidatorService::ValidatorService(manager::MqttClient& mqtt, QObject* parent)
 
 const QStringList& ValidatorService::statusWords()
 {
-    static const QStringList words{"online", "degraded", "out-of-service", "init", "offline"};
+    static const QStringList words{"online",  "degraded", "out-of-service", "init",
+                                   "offline", "updating", "no-ntp"};
     return words;
 }
 
@@ -83,13 +84,18 @@ void ValidatorService::publishStatus(bool quiet)
 QJsonObject ValidatorService::statusJson() const
 {
     // Each status word is what the service reports in that condition: "degraded" has lost the
-    // on-board unit, "out-of-service" has no route, "offline" is the service itself down.
+    // on-board unit, "out-of-service" has no route, "offline" is the service itself down,
+    // "updating" has the card reader loading firmware, "no-ntp" has an unsynchronised clock.
     const bool hasRoute = m_status != "out-of-service";
-    const QJsonObject state{
-        {"init", m_status == "init"}, {"hasRfid", m_rfid.active()},  {"hasNtp", true},
-        {"hasRoute", hasRoute},       {"hasQr", m_barcode.active()}, {"hasObu", m_status != "degraded"}};
+    const bool updating = m_status == "updating";
+    const QJsonObject state{{"init", m_status == "init"},     {"hasRfid", m_rfid.active() && !updating},
+                            {"hasNtp", m_status != "no-ntp"}, {"hasRoute", hasRoute},
+                            {"hasQr", m_barcode.active()},    {"hasObu", m_status != "degraded"}};
+    QJsonObject rfid = m_rfid.statusJson();
+    if (updating)
+        rfid.insert("state", int(CardReaderService::Updating));
     return {{"service", m_status != "offline"},
-            {"device", QJsonObject{{"rfid", m_rfid.statusJson()}, {"barcode", m_barcode.statusJson()}}},
+            {"device", QJsonObject{{"rfid", rfid}, {"barcode", m_barcode.statusJson()}}},
             {"obu", QJsonObject{{"vehicleUuid", m_vehicle}}},
             {"route", QJsonObject{{"axisName", hasRoute ? m_route : QString()}}},
             {"state", state}};
@@ -165,6 +171,16 @@ void ValidatorService::publishBarcodeResult(const QJsonObject& transaction)
 void ValidatorService::publishRetry()
 {
     publish(m_base + "/rfid/retry", QJsonObject());
+}
+
+void ValidatorService::publishCardRemoved()
+{
+    publish(m_base + "/rfid/removed", QJsonObject());
+}
+
+void ValidatorService::publishMaintenanceBarcode(const QJsonObject& content)
+{
+    publish(m_base + "/barcode/maintenance/scanned", content);
 }
 
 QByteArray ValidatorService::serviceDownPayload()

@@ -25,7 +25,7 @@ public:
     QString status() const { return m_status; }
     bool setStatus(const QString& status);
     static const QStringList& statusWords();
-    // The service validates only while it is up with a route.
+    // The service validates only while it is up with a route (and its reader and clock are fine).
     bool validating() const { return m_status == "online" || m_status == "degraded"; }
 
     CardReaderService& rfid() { return m_rfid; }
@@ -34,6 +34,10 @@ public:
     void publishCardResult(const QJsonObject& transaction);
     void publishBarcodeResult(const QJsonObject& transaction);
     void publishRetry();
+    // The card taken off the reader, as the validator reports it.
+    void publishCardRemoved();
+    // A configuration barcode read while a technician is logged in.
+    void publishMaintenanceBarcode(const QJsonObject& content);
     // Service stopping: the same message as its last will.
     void publishServiceDown();
 

@@ -593,6 +593,20 @@ void tst_KestrelSim::consoleCommands_data()
                                          << "transaction/type" << QJsonValue(5);
     QTest::newRow("retry") << "retry" << true << "tessel/zuv/rfid/retry"
                            << "" << QJsonValue(QJsonObject());
+    QTest::newRow("card reader updating")
+        << "status updating" << false << status << "device/rfid/state" << QJsonValue(4);
+    QTest::newRow("clock not synchronised")
+        << "status no-ntp" << false << status << "state/hasNtp" << QJsonValue(false);
+    const QString maintenance = "tessel/zuv/barcode/maintenance/scanned";
+    QTest::newRow("sample configuration barcode")
+        << "maintenance" << false << maintenance << "network/eth0/method" << QJsonValue("auto");
+    QTest::newRow("configuration barcode as typed")
+        << R"(maintenance {"validator": {"obc": "mqtt://10.0.0.5:1884"}})" << false << maintenance
+        << "validator/obc" << QJsonValue("mqtt://10.0.0.5:1884");
+    QTest::newRow("card removed: validator") << "removed" << false << "tessel/zuv/rfid/removed"
+                                             << "" << QJsonValue(QJsonObject());
+    QTest::newRow("card removed: reader") << "removed" << false << "tessel/rfid/card/removed"
+                                          << "" << QJsonValue(QJsonObject());
     QTest::newRow("quit: service down") << "quit" << false << status << "service" << QJsonValue(false);
 }
 
@@ -772,6 +786,16 @@ void tst_KestrelSim::proxyStatus_data()
                                                 << "degraded"
                                                 << "Barcode not operational"
                                                 << "#0005";
+    QTest::newRow("card reader updating") << "status updating"
+                                          << ""
+                                          << "offline"
+                                          << "RFID firmware is updating"
+                                          << "#0003";
+    QTest::newRow("clock not synchronised") << "status no-ntp"
+                                            << ""
+                                            << "offline"
+                                            << "NTP not synchronized"
+                                            << "#0007";
 }
 
 void tst_KestrelSim::proxyStatus()
@@ -909,6 +933,15 @@ void tst_KestrelSim::proxyReadersAndConfig()
     // The OBU password travels on the broker but never into the log.
     QVERIFY(simLog().contains("[Sim] Validator config : OBU driver@10.0.0.5:8883"));
     QVERIFY(!simLog().contains("s3cret"));
+
+    // A configuration barcode and a card taken away reach the proxy's signals.
+    QSignalSpy barcode(m_validator.get(), &manager::Validator::maintenanceBarcodeScanned);
+    QSignalSpy removed(m_validator.get(), &manager::Validator::cardRemoved);
+    m_sim->write("maintenance\nremoved\n");
+    QTRY_COMPARE(barcode.count(), 1);
+    QCOMPARE(barcode.at(0).at(0).toJsonObject()["validator"].toObject()["obc"].toString(),
+             QString("mqtt://obu.local:1883"));
+    QTRY_COMPARE(removed.count(), 1);
 }
 
 void tst_KestrelSim::deviceProxies()
