@@ -31,6 +31,7 @@ GroupBox {
                     text: modelData.label
                     font.family: Style.fontFamily
                     font.pointSize: 11
+                    font.bold: false
                     wrapMode: Text.WordWrap
                     opacity: 0.8
                 }

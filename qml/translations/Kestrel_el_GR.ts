@@ -53,6 +53,17 @@
     </message>
 </context>
 <context>
+    <name>Audio</name>
+    <message>
+        <source>Audio Enabled</source>
+        <translation>Ήχος ενεργός</translation>
+    </message>
+    <message>
+        <source>Audio Volume</source>
+        <translation>Ένταση ήχου</translation>
+    </message>
+</context>
+<context>
     <name>CustomPopup</name>
     <message>
         <source>Yes</source>
@@ -61,6 +72,203 @@
     <message>
         <source>No</source>
         <translation>Όχι</translation>
+    </message>
+</context>
+<context>
+    <name>Diagnostics</name>
+    <message>
+        <source>RTC</source>
+        <translation>RTC</translation>
+    </message>
+    <message>
+        <source>Ethernet</source>
+        <translation>Ethernet</translation>
+    </message>
+    <message>
+        <source>USB Hub</source>
+        <translation>USB Hub</translation>
+    </message>
+    <message>
+        <source>USB Host</source>
+        <translation>USB Host</translation>
+    </message>
+    <message>
+        <source>FTDI</source>
+        <translation>FTDI</translation>
+    </message>
+    <message>
+        <source>mPCIe #1</source>
+        <translation>mPCIe #1</translation>
+    </message>
+    <message>
+        <source>Touch</source>
+        <translation>Αφή</translation>
+    </message>
+    <message>
+        <source>SD Card</source>
+        <translation>Κάρτα SD</translation>
+    </message>
+    <message>
+        <source>Ignition</source>
+        <translation>Ανάφλεξη</translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation>Θερμοκρασία</translation>
+    </message>
+    <message>
+        <source>System Voltage</source>
+        <translation>Τάση συστήματος</translation>
+    </message>
+    <message>
+        <source>RFID (USB)</source>
+        <translation>RFID (USB)</translation>
+    </message>
+    <message>
+        <source>RFID (Service)</source>
+        <translation>RFID (υπηρεσία)</translation>
+    </message>
+    <message>
+        <source>Barcode (USB)</source>
+        <translation>Barcode (USB)</translation>
+    </message>
+    <message>
+        <source>Barcode (Service)</source>
+        <translation>Barcode (υπηρεσία)</translation>
+    </message>
+    <message>
+        <source>SAM</source>
+        <translation>SAM</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>Πλακέτα</translation>
+    </message>
+    <message>
+        <source>Pole ID</source>
+        <translation>ID στύλου</translation>
+    </message>
+    <message>
+        <source>Serial Port</source>
+        <translation>Σειριακή θύρα</translation>
+    </message>
+    <message>
+        <source>Buzzer</source>
+        <translation>Βομβητής</translation>
+    </message>
+    <message>
+        <source>LEDs</source>
+        <translation>LED</translation>
+    </message>
+    <message>
+        <source>RFID</source>
+        <translation>RFID</translation>
+    </message>
+    <message>
+        <source>Barcode</source>
+        <translation>Barcode</translation>
+    </message>
+    <message>
+        <source>Speaker</source>
+        <translation>Ηχείο</translation>
+    </message>
+    <message>
+        <source>Sensor</source>
+        <translation>Αισθητήρας</translation>
+    </message>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>Serial</source>
+        <translation>Σειριακή</translation>
+    </message>
+    <message>
+        <source>FINISH</source>
+        <translation>ΤΕΛΟΣ</translation>
+    </message>
+</context>
+<context>
+    <name>Display</name>
+    <message>
+        <source>Brightness Mode</source>
+        <translation>Λειτουργία φωτεινότητας</translation>
+    </message>
+    <message>
+        <source>Display Brightness</source>
+        <translation>Φωτεινότητα οθόνης</translation>
+    </message>
+    <message>
+        <source>Ambient Light Sensor</source>
+        <translation>Αισθητήρας φωτός</translation>
+    </message>
+    <message>
+        <source>Show Cursor</source>
+        <translation>Εμφάνιση δείκτη</translation>
+    </message>
+    <message>
+        <source>Dark Theme</source>
+        <translation>Σκούρο θέμα</translation>
+    </message>
+    <message>
+        <source>Display OFF (min)</source>
+        <translation>Σβήσιμο οθόνης (λεπτά)</translation>
+    </message>
+    <message>
+        <source>The interval, in minutes, after which 
+the display will turn off , if in Out-
+of-Order or Out-of-Service state.</source>
+        <translation>Το διάστημα, σε λεπτά, μετά το οποίο
+η οθόνη σβήνει, όταν η συσκευή είναι
+εκτός λειτουργίας ή εκτός υπηρεσίας.</translation>
+    </message>
+</context>
+<context>
+    <name>EthernetConfig</name>
+    <message>
+        <source>IPv4 address cannot be empty in &apos;manual&apos; mode</source>
+        <translation>Η διεύθυνση IPv4 δεν μπορεί να είναι κενή σε λειτουργία &apos;manual&apos;</translation>
+    </message>
+    <message>
+        <source>IPv4 netmask cannot be empty in &apos;manual&apos; mode</source>
+        <translation>Η μάσκα IPv4 δεν μπορεί να είναι κενή σε λειτουργία &apos;manual&apos;</translation>
+    </message>
+    <message>
+        <source>IPv4 address is not a valid IP address</source>
+        <translation>Η διεύθυνση IPv4 δεν είναι έγκυρη διεύθυνση IP</translation>
+    </message>
+    <message>
+        <source>IPv4 netmask is not a valid IP address</source>
+        <translation>Η μάσκα IPv4 δεν είναι έγκυρη διεύθυνση IP</translation>
+    </message>
+    <message>
+        <source>IPv4 gateway is not a valid IP address</source>
+        <translation>Η πύλη IPv4 δεν είναι έγκυρη διεύθυνση IP</translation>
+    </message>
+    <message>
+        <source>IPv4 DNS #0 is not a valid IP address</source>
+        <translation>Ο DNS #0 IPv4 δεν είναι έγκυρη διεύθυνση IP</translation>
+    </message>
+    <message>
+        <source>IPv4 DNS #1 is not a valid IP address</source>
+        <translation>Ο DNS #1 IPv4 δεν είναι έγκυρη διεύθυνση IP</translation>
+    </message>
+    <message>
+        <source>Ethernet Configuration</source>
+        <translation>Ρυθμίσεις Ethernet</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Λειτουργία</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Πίσω</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Αποθήκευση</translation>
     </message>
 </context>
 <context>
@@ -266,6 +474,81 @@
     </message>
 </context>
 <context>
+    <name>Network</name>
+    <message>
+        <source>Connection State</source>
+        <translation>Κατάσταση σύνδεσης</translation>
+    </message>
+    <message>
+        <source>Connectivity</source>
+        <translation>Συνδεσιμότητα</translation>
+    </message>
+    <message>
+        <source>Hostname</source>
+        <translation>Όνομα υπολογιστή</translation>
+    </message>
+    <message>
+        <source>Connection Type</source>
+        <translation>Τύπος σύνδεσης</translation>
+    </message>
+    <message>
+        <source>Interface</source>
+        <translation>Διεπαφή</translation>
+    </message>
+    <message>
+        <source>IPv4 Address</source>
+        <translation>Διεύθυνση IPv4</translation>
+    </message>
+    <message>
+        <source>IPv4 Netmask</source>
+        <translation>Μάσκα IPv4</translation>
+    </message>
+    <message>
+        <source>IPv4 Gateway</source>
+        <translation>Πύλη IPv4</translation>
+    </message>
+    <message>
+        <source>IPv4 DNS</source>
+        <translation>DNS IPv4</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Κατάσταση</translation>
+    </message>
+    <message>
+        <source>IPv4 DNS#0</source>
+        <translation>DNS#0 IPv4</translation>
+    </message>
+    <message>
+        <source>IPv4 DNS#1</source>
+        <translation>DNS#1 IPv4</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>State Change Reason</source>
+        <translation>Αιτία αλλαγής κατάστασης</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Γενικά</translation>
+    </message>
+    <message>
+        <source>Ethernet</source>
+        <translation>Ethernet</translation>
+    </message>
+    <message>
+        <source>Primary Connection</source>
+        <translation>Κύρια σύνδεση</translation>
+    </message>
+    <message>
+        <source>Configure</source>
+        <translation>Ρύθμιση</translation>
+    </message>
+</context>
+<context>
     <name>OutOfOrder</name>
     <message>
         <source>OUT OF ORDER</source>
@@ -277,6 +560,45 @@
     <message>
         <source>OUT OF SERVICE</source>
         <translation>ΕΚΤΟΣ ΥΠΗΡΕΣΙΑΣ</translation>
+    </message>
+</context>
+<context>
+    <name>Region</name>
+    <message>
+        <source>Locale</source>
+        <translation>Τοπικές ρυθμίσεις</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Γλώσσα</translation>
+    </message>
+    <message>
+        <source>Currency Format</source>
+        <translation>Μορφή νομίσματος</translation>
+    </message>
+    <message>
+        <source>Time Format</source>
+        <translation>Μορφή ώρας</translation>
+    </message>
+    <message>
+        <source>Timezone</source>
+        <translation>Ζώνη ώρας</translation>
+    </message>
+    <message>
+        <source>NTP server</source>
+        <translation>Διακομιστής NTP</translation>
+    </message>
+    <message>
+        <source>NTP Active</source>
+        <translation>NTP ενεργό</translation>
+    </message>
+    <message>
+        <source>NTP Synced</source>
+        <translation>NTP συγχρονισμένο</translation>
+    </message>
+    <message>
+        <source>NTP SYNC</source>
+        <translation>ΣΥΓΧΡΟΝΙΣΜΟΣ NTP</translation>
     </message>
 </context>
 <context>
@@ -440,6 +762,37 @@ YOUR TICKET</source>
     <message>
         <source>Unknown Error</source>
         <translation>Άγνωστο σφάλμα</translation>
+    </message>
+</context>
+<context>
+    <name>Update</name>
+    <message>
+        <source>None</source>
+        <translation>Καμία</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Κατάσταση</translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation>Τρέχουσα έκδοση</translation>
+    </message>
+    <message>
+        <source>Pending Version</source>
+        <translation>Εκκρεμής έκδοση</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Πρόοδος</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Έλεγχος</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Εγκατάσταση</translation>
     </message>
 </context>
 <context>

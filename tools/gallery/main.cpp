@@ -108,6 +108,33 @@ QList<Shot> technicianShots()
              click(w, "configureButton");
          }},
         {"Settings-EventLog", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 7); }},
+        {"Settings-Diagnostics",
+         "Settings",
+         {},
+         [](QQuickWindow* w) {
+             openEntry(w, 1);
+             wait(2500); // a few check cycles fill the table
+         }},
+        {"Settings-Network-General", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 5); }},
+        {"Settings-Network-Ethernet",
+         "Settings",
+         {},
+         [](QQuickWindow* w) {
+             openEntry(w, 5);
+             click(w, "ethernetTab");
+         }},
+        {"Settings-EthernetConfig",
+         "Settings",
+         {},
+         [](QQuickWindow* w) {
+             openEntry(w, 5);
+             click(w, "ethernetTab");
+             click(w, "configureButton");
+         }},
+        {"Settings-Display", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 4); }},
+        {"Settings-Audio", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 3); }},
+        {"Settings-Region", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 2); }},
+        {"Settings-Update", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 6); }},
         {"Settings-options",
          "Settings",
          {},
@@ -116,6 +143,22 @@ QList<Shot> technicianShots()
              click(w, "optionsButton");
          }},
     };
+}
+
+// Each manual test of the diagnostics screen, with its pop-up open, and the report.
+QList<Shot> diagnosticsShots()
+{
+    QList<Shot> list;
+    for (const char* test :
+         {"buzzer", "leds", "rfid", "barcode", "speaker", "sensor", "rgb", "serial", "finish"}) {
+        const QString button = QString(test) + "Button";
+        list.append({QString("Diagnostics-") + test, "Settings", {}, [button](QQuickWindow* w) {
+                         openEntry(w, 1);
+                         click(w, button);
+                         wait(button == "finishButton" ? 1500 : 300); // the report is written
+                     }});
+    }
+    return list;
 }
 
 QList<Shot> shots()
@@ -322,7 +365,7 @@ int main(int argc, char* argv[])
         // The technician's area, after a real login.
         manager.settingsLoginRequest(pin);
         wait(200);
-        for (const Shot& shot : technicianShots())
+        for (const Shot& shot : technicianShots() + diagnosticsShots())
             shoot(lang, shot);
         manager.settingsLogoutRequest();
         wait(200);

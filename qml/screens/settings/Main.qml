@@ -62,14 +62,11 @@ Item {
         Qt.inputMethod.hide();
         if (stack.depth > 1)
             stack.pop();
-        if (stack.depth === 1)
-            root.title = Qt.binding(function() { return qsTr("Settings") + manager.dynTr; });
     }
 
     // Leaving or entering the area starts again from the menu, with nothing left open.
     function reset() {
         stack.pop(null, StackView.Immediate);
-        root.title = Qt.binding(function() { return qsTr("Settings") + manager.dynTr; });
         confirm.close();
         barcodePopup.close();
         options.close();
@@ -181,6 +178,8 @@ Item {
 
         // Full-screen tests (the RGB test) fold the title bar away.
         property bool barCollapsed: false
+        // Back on the menu, however the page went (back button, a page closing itself, leaving).
+        onDepthChanged: if (depth === 1) root.title = Qt.binding(function() { return qsTr("Settings") + manager.dynTr; })
 
         anchors.top: titleBar.bottom
         anchors.left: parent.left
