@@ -24,7 +24,7 @@ Item {
 
     Flickable {
         anchors.fill: parent
-        anchors.bottomMargin: configure.height + 20
+        anchors.bottomMargin: configure.height + Style.versionStrip + 10
         contentHeight: groups.height + 20
         clip: true
         boundsBehavior: Flickable.StopAtBounds
