@@ -9,6 +9,21 @@
 
 namespace manager {
 
+QString clipped(const QString& value)
+{
+    if (value.size() <= kMaxLoggedChars)
+        return value;
+    return value.left(kMaxLoggedChars) + QString("... (%1 characters)").arg(value.size());
+}
+
+QString clipped(const QByteArray& utf8)
+{
+    // Only the head is decoded: the rest may be megabytes.
+    if (utf8.size() <= kMaxLoggedChars)
+        return QString::fromUtf8(utf8);
+    return QString::fromUtf8(utf8.left(kMaxLoggedChars)) + QString("... (%1 bytes)").arg(utf8.size());
+}
+
 namespace {
 
 const char* const kPlainPattern =

@@ -1,9 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMutex>
+#include <QString>
 #include <QtGlobal>
 
 namespace manager {
+
+// Longest outside value (from the broker or a file) a log line copies.
+constexpr int kMaxLoggedChars = 300;
+
+// An outside value as a log line may carry it: cut to kMaxLoggedChars, the full length said, so
+// that a huge field cannot flood the log.
+QString clipped(const QString& value);
+QString clipped(const QByteArray& utf8);
 
 // Routes Qt's message output to the system log and, optionally, standard error, stamped with the
 // seconds elapsed since the logger started. A process-wide singleton, never destroyed.

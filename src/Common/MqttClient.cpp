@@ -1,4 +1,5 @@
 #include "Common/MqttClient.h"
+#include "Common/Logger.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -106,8 +107,13 @@ struct MqttClientCallbacks
     {
         MqttClient::Event event;
         event.kind = MqttClient::Event::Message;
-        event.payload = QByteArray(static_cast<const char*>(message->payload), message->payloadlen);
         event.topic = QString::fromUtf8(message->topic);
+        // No service sends anything near the limit: a larger payload is not even copied, so no
+        // parser ever sees it.
+        if (message->payloadlen > MqttClient::kMaxPayloadBytes)
+            event.code = message->payloadlen;
+        else
+            event.payload = QByteArray(static_cast<const char*>(message->payload), message->payloadlen);
         static_cast<MqttClient*>(obj)->m_events.append(event);
     }
 };
@@ -674,6 +680,13 @@ void MqttClient::handleEvent(const Event& event)
         return;
     }
     case Event::Message:
+        if (event.code > 0) {
+            qWarning().noquote() << kTag + QString("Dropped a message of %1 bytes on topic %2 (limit %3)")
+                                               .arg(event.code)
+                                               .arg(clipped(event.topic))
+                                               .arg(kMaxPayloadBytes);
+            return;
+        }
         onReceived(event.payload, event.topic);
         return;
     }

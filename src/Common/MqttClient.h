@@ -28,6 +28,9 @@ public:
     enum class State { Disconnected, Connecting, Connected };
     Q_ENUM(State)
 
+    // Payloads above this size are dropped unread, with a warning.
+    static constexpr int kMaxPayloadBytes = 256 * 1024;
+
     explicit MqttClient(QObject* parent = nullptr);
     ~MqttClient() override;
 

@@ -139,6 +139,8 @@ private slots:
     void changedSettingsApplyAtOnce();
     void secretsMaskedInLoggedPayloads_data();
     void secretsMaskedInLoggedPayloads();
+    void oversizedPayloadsDropped_data();
+    void oversizedPayloadsDropped();
     void invalidPortRefused_data();
     void invalidPortRefused();
     void lastWillOnSigkill();
@@ -687,6 +689,42 @@ void TestMqttClient::secretsMaskedInLoggedPayloads()
                      "[MqttClient] Publishing to topic 'out' with Qos = 0 and Retain = false:\n" + logged}));
     QVERIFY(!log.contains("pw-1"));
     QVERIFY(!log.contains("1234"));
+}
+
+void TestMqttClient::oversizedPayloadsDropped_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("at the limit") << MqttClient::kMaxPayloadBytes << true;
+    QTest::newRow("one byte over") << MqttClient::kMaxPayloadBytes + 1 << false;
+    QTest::newRow("10 MB") << 10 * 1024 * 1024 << false;
+}
+
+void TestMqttClient::oversizedPayloadsDropped()
+{
+    QFETCH(int, size);
+    QFETCH(bool, delivered);
+    BrokerFixture broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    MqttClient client;
+    client.setPort(broker.port());
+    client.subscribe("tessel/ethernet/config", 0);
+    client.connect();
+    QTRY_VERIFY(client.isConnected());
+    QList<QByteArray> payloads;
+    QObject::connect(&client, &MqttClient::received,
+                     [&](const QByteArray& data, const QByteArray&) { payloads.append(data); });
+    LogCapture log;
+    QByteArray big = "[" + QByteArray(size - 2, '0') + "]";
+    QVERIFY(broker.publish("tessel/ethernet/config", big));
+    QVERIFY(broker.publish("tessel/ethernet/config", "{}"));
+    QTRY_VERIFY(payloads.contains("{}"));
+    QCOMPARE(payloads, delivered ? (QList<QByteArray>{big, "{}"}) : QList<QByteArray>{"{}"});
+    const QStringList expected{QString("[MqttClient] Dropped a message of %1 bytes on topic "
+                                       "tessel/ethernet/config (limit 262144)")
+                                   .arg(size)};
+    QCOMPARE(log.texts(QtWarningMsg), delivered ? QStringList() : expected);
+    QVERIFY(client.isConnected());
 }
 
 void TestMqttClient::invalidPortRefused_data()
