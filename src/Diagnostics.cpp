@@ -1,4 +1,5 @@
 #include "Diagnostics.h"
+#include "Common/Logger.h"
 
 #include "Common/QrCodeGenerator.h"
 #include "Model/SAM.h"
@@ -17,6 +18,8 @@
 #include <QFileInfo>
 #include <QMetaProperty>
 #include <QSerialPort>
+
+using manager::clipped;
 
 namespace {
 
@@ -218,7 +221,7 @@ void Diagnostics::setSerialPort(const QString& port)
 {
     if (m_serialPort == port)
         return;
-    qWarning().noquote() << kTag + "------------- Serial Port changed : " + port;
+    qWarning().noquote() << kTag + "------------- Serial Port changed : " + clipped(port);
     m_serialPort = port;
     emit serialPortChanged();
 }
@@ -271,8 +274,8 @@ QString Diagnostics::testUsb(const UsbDevice& device) const
     const QString productId = readFile(dir + "/idProduct");
     const QString product = readFile(dir + "/product");
     const QString deviceId = vendor + ":" + productId;
-    qDebug().noquote() << kTag + "name=" + device.name + " deviceId=" + deviceId + " expected=" + device.id +
-                              " product=" + product;
+    qDebug().noquote() << kTag + "name=" + device.name + " deviceId=" + clipped(deviceId) +
+                              " expected=" + device.id + " product=" + clipped(product);
     if (device.id == "any" || device.id == "*")
         return kOk;
     return deviceId.contains(device.id) ? kOk : kError;

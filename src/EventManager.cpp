@@ -1,4 +1,5 @@
 #include "EventManager.h"
+#include "Common/Logger.h"
 
 #include "Common/Config.h"
 
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+using manager::clipped;
 
 namespace {
 
@@ -297,7 +300,7 @@ void EventManager::clear()
 
 void EventManager::applyFilter(const QString& name)
 {
-    qInfo().noquote() << "[EventManager] Filtering : name=" + name;
+    qInfo().noquote() << "[EventManager] Filtering : name=" + clipped(name);
     m_filterName = name;
     update();
 }
@@ -324,7 +327,7 @@ void EventManager::applyFilter(const QDateTime& from, const QDateTime& to)
 
 void EventManager::applyFilterPeriod(const QString& period)
 {
-    qInfo().noquote() << "[EventManager] Filtering (period) : " + period;
+    qInfo().noquote() << "[EventManager] Filtering (period) : " + clipped(period);
     const QDateTime current = now();
     const QDate today = current.date();
     // A day ends at its last millisecond: an event in the day's final second belongs to it.

@@ -29,6 +29,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using manager::clipped;
+
 namespace {
 const QString kValidSound = QStringLiteral("/opt/tessel/kestrel/Valid.wav");
 const QString kInvalidSound = QStringLiteral("/opt/tessel/kestrel/Invalid.wav");
@@ -178,7 +180,7 @@ void GUIManager::initManagers()
     connect(&m_validator, &manager::Validator::statusChanged, this, &GUIManager::onValidatorStatusChanged);
     connect(&m_validator, &manager::Validator::cardDetected, this,
             [](const QString& uid, const QString& type) {
-                warn(QString("Validator card detected : uid=%1, type=%2").arg(uid, type));
+                warn(QString("Validator card detected : uid=%1, type=%2").arg(clipped(uid), clipped(type)));
             });
     connect(&m_validator, &manager::Validator::cardRemoved, this, [] { warn("Validator card removed"); });
     connect(&m_validator, &manager::Validator::cardRetry, this, [this] {
@@ -225,7 +227,7 @@ void GUIManager::setLanguage(const QString& name)
 {
     if (name == m_language)
         return;
-    info("Language changed : " + name);
+    info("Language changed : " + clipped(name));
     if (m_translator.isEmpty()) {
         info("Loading translation file : " + kTranslation);
         if (!m_translator.load(kTranslation)) {
@@ -329,7 +331,7 @@ void GUIManager::setScreen(const QString& name)
 {
     if (name == m_screen)
         return;
-    info("Setting screen : " + name);
+    info("Setting screen : " + clipped(name));
     m_screen = name;
     m_screenTimer.stop();
     emit screenChanged();
@@ -436,13 +438,14 @@ void GUIManager::setMaintenanceScreen()
 
 void GUIManager::onValidatorStatusChanged()
 {
-    info("Validator status changed : " + m_validator.status());
+    info("Validator status changed : " + clipped(m_validator.status()));
     setIdleScreen();
 }
 
 void GUIManager::onValidatorReasonChanged()
 {
-    warn("Validator reason changed : " + m_validator.reasonCode() + " " + m_validator.reason());
+    warn("Validator reason changed : " + clipped(m_validator.reasonCode()) + " " +
+         clipped(m_validator.reason()));
     if (m_validator.status() != "init")
         setMessage(validatorReason());
 }
@@ -452,7 +455,7 @@ void GUIManager::onTicketValidated(const Transaction& transaction)
     const QVariantMap map = transaction.toMap();
     warn("Validator ticket validated : " + QString::number(int(transaction.type())));
     warn(QString("Valid : ") + (transaction.valid() ? "true" : "false"));
-    warn("Contents : " + mapText(map));
+    warn("Contents : " + clipped(mapText(map)));
     m_qmlContext->setContextProperty("transaction", map);
     if (m_session.sessionActive() || !m_board.ignition())
         return;
@@ -626,7 +629,7 @@ void GUIManager::processMqttMessage(const QByteArray& data, const QByteArray& to
     const QString topic = QString::fromUtf8(topicBytes);
     if (!topic.contains(base()))
         return;
-    info("Message received : " + topic);
+    info("Message received : " + clipped(topic));
     qDebug().noquote() << "[GUIManager] Data : " + m_mqtt.loggable(data);
     if (topic.contains("/info/get")) {
         publishInfo();
@@ -671,7 +674,7 @@ void GUIManager::onConfigChanged(const QVariantMap& changes)
         if (shown.contains(key))
             shown[key] = Config::secretMask();
     qDebug().noquote() << "[GUIManager] Config changed : " +
-                              QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(shown)).toJson());
+                              clipped(QJsonDocument(QJsonObject::fromVariantMap(shown)).toJson());
     // One notification may carry several keys (a file edit, a remote set): each is acted on.
     const auto has = [&changes](const char* key) { return changes.contains(QLatin1String(key)); };
     const auto anyIn = [&changes](const QString& section) {
@@ -705,15 +708,16 @@ void GUIManager::onConfigChanged(const QVariantMap& changes)
         emit showErrorDescChanged();
     }
     if (has("gui/screenSaverBg")) {
-        info("Screen-saver background changed : " + changes.value("gui/screenSaverBg").toString());
+        info("Screen-saver background changed : " + clipped(changes.value("gui/screenSaverBg").toString()));
         emit screenSaverBgChanged();
     }
     if (has("gui/screenSaverImg")) {
-        info("Screen-saver image changed : " + changes.value("gui/screenSaverImg").toString());
+        info("Screen-saver image changed : " + clipped(changes.value("gui/screenSaverImg").toString()));
         emit screenSaverImgChanged();
     }
     if (has("gui/animSwitchSec")) {
-        info("GIFs animation changed : " + changes.value("gui/animSwitchSec").toString() + " msec(s)");
+        info("GIFs animation changed : " + clipped(changes.value("gui/animSwitchSec").toString()) +
+             " msec(s)");
         emit animSwitchSecChanged();
     }
     if (anyIn("log")) {
@@ -736,11 +740,11 @@ void GUIManager::onConfigFileChanged()
 void GUIManager::loadDeviceId()
 {
     const QString path = m_config.get("gui/deviceId").toString();
-    info("Loading device id from : " + path);
+    info("Loading device id from : " + clipped(path));
     QString error;
     const QString id = readDeviceId(path, &error);
     if (!error.isEmpty()) {
-        critical("ERROR: Could not load device S/N from file : " + path + " (" + error + ")");
+        critical("ERROR: Could not load device S/N from file : " + clipped(path) + " (" + error + ")");
         return;
     }
     if (id.isEmpty())
@@ -801,7 +805,7 @@ QString GUIManager::readDeviceId(const QString& path, QString* error)
 void GUIManager::saveDeviceId()
 {
     const QString path = m_config.get("gui/deviceId").toString();
-    info("Saving device id to : " + path);
+    info("Saving device id to : " + clipped(path));
     // Written aside and renamed over the old file, so a power cut leaves the old or the new
     // number; where the directory takes no temporary file, the file is written in place.
     QSaveFile file(path);
@@ -815,7 +819,7 @@ void GUIManager::saveDeviceId()
             error = file.errorString();
     }
     if (!error.isEmpty()) {
-        critical("ERROR: Could not save device S/N to file : " + path + " (" + error + ")");
+        critical("ERROR: Could not save device S/N to file : " + clipped(path) + " (" + error + ")");
         emit errorOccured(error);
     }
 }
@@ -824,7 +828,7 @@ void GUIManager::setDeviceId(const QString& id)
 {
     if (id == m_deviceId)
         return;
-    warn("Device ID changed : " + id);
+    warn("Device ID changed : " + clipped(id));
     m_deviceId = id;
     saveDeviceId();
     emit deviceIdChanged();
@@ -832,7 +836,7 @@ void GUIManager::setDeviceId(const QString& id)
 
 void GUIManager::saveDeviceIdRequest(const QString& deviceId)
 {
-    info("Save Device Id request : " + deviceId);
+    info("Save Device Id request : " + clipped(deviceId));
     setDeviceId(deviceId);
     setIdleScreen();
 }
@@ -859,7 +863,7 @@ void GUIManager::onMaintenanceBarcodeScanned(const QJsonObject& object)
         const QString text = object.value("validator").toObject().value("obc").toString();
         const QUrl url(text);
         if (!url.isValid()) {
-            warn("WARN: OBC URL is not valid : " + text);
+            warn("WARN: OBC URL is not valid : " + clipped(text));
         } else {
             info("Applying Validator configuration");
             applied << QString("OBC : %1").arg(url.toString());
@@ -872,7 +876,7 @@ void GUIManager::onMaintenanceBarcodeScanned(const QJsonObject& object)
         const QJsonObject eth0 = network.value("eth0").toObject();
         manager::Ethernet* ethernet = m_network.ethernet();
         if (ethernet->interface() != "eth0") {
-            warn("WARN: Active ethernet interface is not 'eth0' : " + ethernet->interface());
+            warn("WARN: Active ethernet interface is not 'eth0' : " + clipped(ethernet->interface()));
         } else {
             const QString method = eth0.value("method").toString();
             const QString address = eth0.value("address").toString();

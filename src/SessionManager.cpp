@@ -1,10 +1,13 @@
 #include "SessionManager.h"
+#include "Common/Logger.h"
 
 #include "Common/Config.h"
 
 #include <QDebug>
 
 #include <algorithm>
+
+using manager::clipped;
 
 SessionManager::SessionManager(Config& config, QObject* parent) : QObject(parent), m_config(config)
 {
@@ -42,7 +45,8 @@ void SessionManager::loginRequest(const QString& pin)
 
     m_timer.start(SessionMsec);
     m_activeUser = *match;
-    qInfo().noquote() << "[SessionManager] User logged-in : " + match->name + ", " + match->surname;
+    qInfo().noquote() << "[SessionManager] User logged-in : " + clipped(match->name) + ", " +
+                             clipped(match->surname);
     emit accessGranted();
     emit sessionActiveChanged();
 }
@@ -51,8 +55,8 @@ void SessionManager::logoutRequest()
 {
     if (!m_activeUser)
         return;
-    qInfo().noquote() << "[SessionManager] User logged-out : " + m_activeUser->name + ", " +
-                             m_activeUser->surname;
+    qInfo().noquote() << "[SessionManager] User logged-out : " + clipped(m_activeUser->name) + ", " +
+                             clipped(m_activeUser->surname);
     m_timer.stop();
     m_activeUser.reset();
     emit sessionActiveChanged();

@@ -128,6 +128,8 @@ private slots:
     void brokerSettingChangeReconnectsAtOnce();
     void invalidPortRefused_data();
     void invalidPortRefused();
+    void outsideValuesCutInLog_data();
+    void outsideValuesCutInLog();
     void secretsStayOutOfDebugLog_data();
     void secretsStayOutOfDebugLog();
     void ownSubscriptionsOncePerConnection();
@@ -679,6 +681,54 @@ void TestGUIManager::invalidPortRefused()
     QCOMPARE(m_config->get("mqtt/port").toInt(), int(m_broker.port()));
     QCOMPARE(connected.count() + disconnected.count(), 0);
     QVERIFY(sub.messages("tessel/ui/config").isEmpty()); // nothing changed
+}
+
+void TestGUIManager::outsideValuesCutInLog_data()
+{
+    // A 200 KB field (under the payload limit) in every kind of message whose values are logged.
+    const QString big(200 * 1024, 'x');
+    const auto doc = [](const QJsonObject& o) { return QJsonDocument(o).toJson(); };
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("line"); // the start of the line that shows the value
+
+    QTest::newRow("Ethernet type") << "tessel/network/ethernet/state"
+                                   << doc({{"interface", "eth0"}, {"typeStr", big}})
+                                   << "[Network][Ethernet] Type changed : x";
+    QTest::newRow("Ethernet MAC") << "tessel/network/ethernet/state"
+                                  << doc({{"interface", "eth0"}, {"mac", big}})
+                                  << "[Network][Ethernet] MAC changed : x";
+    QTest::newRow("Ethernet IPv4") << "tessel/network/ethernet/state"
+                                   << doc({{"interface", "eth0"}, {"ipv4", QJsonObject{{"address", big}}}})
+                                   << "[Network][Ethernet] IPv4 changed : ";
+    QTest::newRow("card uid") << "tessel/rfid/card/found" << doc({{"uid", big}, {"type", 1}})
+                              << "[GUIManager] Validator card detected : uid=x";
+    QTest::newRow("board event") << "tessel/board/event" << doc({{"name", big}, {"data", 1}})
+                                 << "[Board] Event received : x";
+    QTest::newRow("validator status") << "tessel/zuv/status" << doc({{"service", true}, {"status", big}})
+                                      << "[MqttClient] Received on topic";
+    QTest::newRow("unparsable") << "tessel/board/status" << ("{" + big.toUtf8())
+                                << "[MqttClient] Received on topic";
+    QTest::newRow("screen-saver background")
+        << "tessel/ui/config/set" << doc({{"gui", QJsonObject{{"screenSaverBg", big}}}})
+        << "[GUIManager] Data : ";
+}
+
+void TestGUIManager::outsideValuesCutInLog()
+{
+    QFETCH(QString, topic);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, line);
+    auto gm = makeManager({{"log/level", 3}});
+    QVERIFY(waitConnected(*gm));
+    BrokerSubscriber sub(m_broker, "tessel/ui/info");
+    QVERIFY(sub.start());
+    LogCapture log;
+    publish(topic, payload);
+    QTRY_VERIFY2(!log.startingWith(line).isEmpty(), qPrintable(log.texts().join("\n").left(3000)));
+    QVERIFY(settle(sub));
+    for (const QString& text : log.texts())
+        QVERIFY2(text.size() < 1000, qPrintable(text.left(200) + QString("... (%1)").arg(text.size())));
 }
 
 void TestGUIManager::secretsStayOutOfDebugLog_data()

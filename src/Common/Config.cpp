@@ -1,4 +1,5 @@
 #include "Common/Config.h"
+#include "Common/Logger.h"
 
 #include <QDebug>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <climits>
 #include <fcntl.h>
 #include <unistd.h>
+
+using manager::clipped;
 
 namespace {
 
@@ -59,7 +62,7 @@ namespace {
 void logRefusal(const QString& key, const QVariant& value, const QString& why, const QVariant& kept)
 {
     qCritical().noquote() << QString("[Config] ERROR: Refusing '%1' for %2 : %3, keeping %4")
-                                 .arg(value.toString(), key, why, kept.toString());
+                                 .arg(clipped(value.toString()), clipped(key), why, clipped(kept.toString()));
 }
 
 // The value text of every key as written in an INI file. The settings class reads an unquoted
@@ -225,7 +228,8 @@ QVariantMap Config::readChanges()
         const QVariant value = convertToHeldType(raw, held);
         if (!value.isValid()) {
             qWarning().noquote() << QString("[Config] WARN: Ignoring '%1' for %2 : expected %3, keeping %4")
-                                        .arg(raw.toString(), key, held.typeName(), held.toString());
+                                        .arg(clipped(raw.toString()), clipped(key), held.typeName(),
+                                             clipped(held.toString()));
             continue;
         }
         const QString why = refusal(key, value);
@@ -321,7 +325,7 @@ void Config::print() const
         QString value = get(key).toString();
         if (secretKeys().contains(key) && !value.isEmpty())
             value = secretMask();
-        qInfo().noquote() << QString("[Config]  %1 : %2").arg(key, -width).arg(value);
+        qInfo().noquote() << QString("[Config]  %1 : %2").arg(key, -width).arg(clipped(value));
     }
 }
 
@@ -363,7 +367,8 @@ void Config::fromJson(const QJsonObject& object)
         const QVariant value = convertToHeldType(it.value(), held.value());
         if (!value.isValid()) {
             qWarning().noquote() << QString("[Config] WARN: Ignoring '%1' for %2 : expected %3")
-                                        .arg(it.value().toString(), it.key(), held.value().typeName());
+                                        .arg(clipped(it.value().toString()), clipped(it.key()),
+                                             held.value().typeName());
             continue;
         }
         const QString why = refusal(it.key(), value);

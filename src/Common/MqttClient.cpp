@@ -158,15 +158,15 @@ QString MqttClient::loggable(const QByteArray& payload) const
     for (const QString& name : m_secretFields)
         mentioned = mentioned || payload.contains(name.toUtf8());
     if (!mentioned)
-        return QString::fromUtf8(payload);
+        return clipped(payload);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
     if (error.error != QJsonParseError::NoError)
         return QString("(%1 bytes, not shown)").arg(payload.size());
     const QJsonValue masked =
         maskSecrets(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()), m_secretFields);
-    return QString::fromUtf8(masked.isArray() ? QJsonDocument(masked.toArray()).toJson()
-                                              : QJsonDocument(masked.toObject()).toJson());
+    return clipped(masked.isArray() ? QJsonDocument(masked.toArray()).toJson()
+                                    : QJsonDocument(masked.toObject()).toJson());
 }
 
 void MqttClient::connect()
@@ -217,16 +217,16 @@ void MqttClient::logSettings()
     connectionTimer->setInterval(retryMillis);
 
     logDebug("Applying client configuration:");
-    logDebug("Hostname: " + hostname_);
+    logDebug("Hostname: " + clipped(hostname_));
     logDebug("Port    : " + QString::number(port_));
-    logDebug("Username: " + username_);
+    logDebug("Username: " + clipped(username_));
     logDebug("CleanSession: " + boolText(cleanSession));
-    logDebug("Client Id   : " + clientId);
+    logDebug("Client Id   : " + clipped(clientId));
     logDebug("Keepalive   : " + QString::number(keepAlive));
-    logDebug("Will Message: " + QString::fromUtf8(willMessage));
+    logDebug("Will Message: " + clipped(willMessage));
     logDebug("Will QoS    : " + QString::number(willQos));
     logDebug("Will Retain : " + boolText(willRetain));
-    logDebug("Will Topic  : " + willTopic);
+    logDebug("Will Topic  : " + clipped(willTopic));
 }
 
 void MqttClient::startAttempt()
@@ -313,7 +313,7 @@ bool MqttClient::publish(const QByteArray& data, const QString& topic, quint8 qo
     if (!client || m_state != State::Connected || m_disconnecting)
         return false;
     if (debugEnabled())
-        logDebug("Publishing to topic '" + topic + "' with Qos = " + QString::number(qos) +
+        logDebug("Publishing to topic '" + clipped(topic) + "' with Qos = " + QString::number(qos) +
                  " and Retain = " + boolText(retain) + ":\n" + loggable(data));
     const int rc = mosquitto_publish(client, nullptr, topic.toUtf8().constData(), data.size(),
                                      data.constData(), qos, retain);
@@ -327,7 +327,7 @@ bool MqttClient::publish(const QByteArray& data, const QString& topic, quint8 qo
 
 void MqttClient::onConnected()
 {
-    qInfo().noquote() << kTag + "Connected to broker " + hostname_;
+    qInfo().noquote() << kTag + "Connected to broker " + clipped(hostname_);
     // Copy: a slot may subscribe while the list is being renewed.
     const auto topics = subsTopics;
     for (const auto& entry : topics) {
@@ -339,7 +339,7 @@ void MqttClient::onConnected()
 
 void MqttClient::onDisconnected()
 {
-    qInfo().noquote() << kTag + "Disconnected from broker " + hostname_;
+    qInfo().noquote() << kTag + "Disconnected from broker " + clipped(hostname_);
 }
 
 void MqttClient::onStateChanged(manager::MqttClient::State state)
@@ -381,7 +381,7 @@ void MqttClient::onReconnect()
 void MqttClient::onReceived(const QByteArray& message, const QString& topic)
 {
     if (debugEnabled())
-        logDebug("Received on topic: " + topic + "\n" + loggable(message));
+        logDebug("Received on topic: " + clipped(topic) + "\n" + loggable(message));
     emit received(message, topic.toUtf8());
 }
 
@@ -396,11 +396,11 @@ void MqttClient::onError(ClientError e)
                "Broker does not accept a connection using the " + "specified protocol version.";
         break;
     case ClientError::IdRejected:
-        text = "Id rejected: " + clientId + ". " + "The client ID is malformed. This might be related to " +
-               "its length.";
+        text = "Id rejected: " + clipped(clientId) + ". " +
+               "The client ID is malformed. This might be related to " + "its length.";
         break;
     case ClientError::ServerUnavailable:
-        text = "Server unavailable: " + hostname_ + ":" + QString::number(port_) + ". " +
+        text = "Server unavailable: " + clipped(hostname_) + ":" + QString::number(port_) + ". " +
                "The network connection has been established, but the " +
                "service is unavailable on the broker side.";
         break;
@@ -409,7 +409,7 @@ void MqttClient::onError(ClientError e)
                "password is malformed.";
         break;
     case ClientError::NotAuthorized:
-        text = "Not authorized: " + clientId + ". " + "The client is not authorized to connect.";
+        text = "Not authorized: " + clipped(clientId) + ". " + "The client is not authorized to connect.";
         break;
     case ClientError::TransportInvalid:
         text = QStringLiteral("Transport invalid: ") + "The underlying transport caused an error. For " +
@@ -447,7 +447,7 @@ void MqttClient::setState(State state)
 
 void MqttClient::subscribeNow(const QString& topic, quint8 qos)
 {
-    qInfo().noquote() << kTag + "Subscribing to '" + topic + "' with QoS = " + QString::number(qos);
+    qInfo().noquote() << kTag + "Subscribing to '" + clipped(topic) + "' with QoS = " + QString::number(qos);
     const int rc = mosquitto_subscribe(client, nullptr, topic.toUtf8().constData(), qos);
     updateWriteNotifier();
     if (rc != MOSQ_ERR_SUCCESS)

@@ -1,4 +1,5 @@
 #include "Peripheral/Barcode.h"
+#include "Common/Logger.h"
 
 #include <QJsonValue>
 
@@ -61,7 +62,7 @@ void BarcodeManager::setStatus(const QString& status)
 {
     if (status == m_status)
         return;
-    logWarning("Barcode status is : " + status);
+    logWarning("Barcode status is : " + clipped(status));
     m_status = status;
     emit statusChanged(status);
 }

@@ -1,4 +1,5 @@
 #include "Peripheral/Board.h"
+#include "Common/Logger.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -127,7 +128,7 @@ void Board::setStatus(const QString& status)
     if (status == m_status)
         return;
     m_status = status;
-    logInfo("Status changed : " + status);
+    logInfo("Status changed : " + clipped(status));
     emit statusChanged();
 }
 
@@ -142,7 +143,7 @@ void Board::setIgnition(bool ignition)
 
 void Board::onStatusReceived(const QJsonObject& object, const QString& topic)
 {
-    logDebug("Processing status topic " + topic);
+    logDebug("Processing status topic " + clipped(topic));
     if (!object.value("service").toBool()) {
         setStatus("offline");
         return;
@@ -157,7 +158,7 @@ void Board::onStatusReceived(const QJsonObject& object, const QString& topic)
 
     const QString poleId = device.value("poleId").toString();
     if (updateValue(m_device, "poleId", poleId)) {
-        logDebug("Pole Id changed : " + poleId);
+        logDebug("Pole Id changed : " + clipped(poleId));
         emit poleIdChanged();
     }
     const double temperature = device.value("temperature").toDouble();
@@ -184,7 +185,7 @@ void Board::onStatusReceived(const QJsonObject& object, const QString& topic)
 
 void Board::onInfoReceived(const QJsonObject& object, const QString& topic)
 {
-    logInfo("Processing info topic " + topic);
+    logInfo("Processing info topic " + clipped(topic));
     const QJsonObject device = object.value("device").toObject();
     m_info.insert("firmware", device.value("firmwareVersion").toString());
     m_info.insert("hardwareId", device.value("hardwareId").toString());
@@ -195,7 +196,7 @@ void Board::onInfoReceived(const QJsonObject& object, const QString& topic)
 
 void Board::onConfigReceived(const QJsonObject& object, const QString& topic)
 {
-    logInfo("Processing config topic " + topic);
+    logInfo("Processing config topic " + clipped(topic));
     const int delay = object.value("device").toObject().value("delayShutdownFor").toInt();
     if (delay == m_delayShutdownFor)
         return;
@@ -218,7 +219,7 @@ void Board::onDisplayReceived(const QJsonObject& object, const QString&)
     }
     const QString mode = object.value("mode").toString();
     if (updateValue(m_display, "mode", mode)) {
-        logDebug("Display brightness mode changed : " + mode);
+        logDebug("Display brightness mode changed : " + clipped(mode));
         emit displayBrightnessModeChanged();
     }
 }
@@ -233,7 +234,7 @@ void Board::onPowerReceived(const QJsonObject& object, const QString&)
         const bool on = it.value().toBool();
         if (m_power.contains(it.key()) && m_power.value(it.key()).toBool() == on)
             continue;
-        logInfo("Peripheral power changed '" + it.key() + "' : " + boolText(on));
+        logInfo("Peripheral power changed '" + clipped(it.key()) + "' : " + boolText(on));
         m_power.insert(it.key(), on);
         changed = true;
         emit peripheralPowerChanged(it.key(), on);
@@ -255,7 +256,7 @@ void Board::onEventReceived(const QJsonObject& object, const QString&)
 {
     const QString name = object.value("name").toString();
     const QString data = valueText(object.value("data"));
-    logInfo("Event received : " + name + " [" + data + "]");
+    logInfo("Event received : " + clipped(name) + " [" + clipped(data) + "]");
     if (name == "IgnitionChanged")
         setIgnition(data != "0");
 }
@@ -282,7 +283,7 @@ void Board::setPeripherals(const QVariantList& peripherals)
     QStringList items;
     for (const QVariant& p : peripherals)
         items.append(valueText(QJsonValue::fromVariant(p)));
-    logWarning("--- SET PERIPHERALS : [" + items.join(", ") + "]");
+    logWarning("--- SET PERIPHERALS : [" + clipped(items.join(", ")) + "]");
 }
 
 void Board::setDelayShutdownFor(int sec)
@@ -295,7 +296,7 @@ void Board::setDelayShutdownFor(int sec)
 
 void Board::setPeripheralPower(const QString& peripheral, bool value)
 {
-    logInfo("Setting peripheral power: " + peripheral + " (" + boolText(value) + ")");
+    logInfo("Setting peripheral power: " + clipped(peripheral) + " (" + boolText(value) + ")");
     publishJson("/power/set", QJsonObject{{peripheral, value}});
 }
 
@@ -307,7 +308,7 @@ void Board::setDisplayBrightness(int value)
 
 void Board::setDisplayBrightnessMode(const QString& value)
 {
-    logInfo("Setting display brightness mode : " + value);
+    logInfo("Setting display brightness mode : " + clipped(value));
     publishJson("/display/set", QJsonObject{{"mode", value}});
 }
 

@@ -1,4 +1,5 @@
 #include "Peripheral/Clock.h"
+#include "Common/Logger.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -92,7 +93,7 @@ void Clock::setNtpServer(const QString& server)
 {
     if (server == m_ntpServer)
         return;
-    logInfo("Setting NTP server : " + server);
+    logInfo("Setting NTP server : " + clipped(server));
     publishConfig(m_ntpEnabled, server);
 }
 

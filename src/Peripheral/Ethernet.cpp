@@ -1,4 +1,5 @@
 #include "Peripheral/Ethernet.h"
+#include "Common/Logger.h"
 
 #include <QJsonDocument>
 
@@ -47,7 +48,7 @@ bool Ethernet::update(QString& field, const QString& value, const char* label)
         return false;
     field = value;
     if (label)
-        logInfo(QString("%1 changed : %2").arg(label, value));
+        logInfo(QString("%1 changed : %2").arg(label, clipped(value)));
     return true;
 }
 
@@ -59,7 +60,7 @@ void Ethernet::setMethod(const QString& method)
 
 void Ethernet::onStateReceived(const QJsonObject& object, const QString& topic)
 {
-    logInfo("Processing state topic " + topic);
+    logInfo("Processing state topic " + clipped(topic));
     const QString interface = object.value("interface").toString();
     if (interface == UsbGadget)
         return;
@@ -75,7 +76,7 @@ void Ethernet::onStateReceived(const QJsonObject& object, const QString& topic)
         emit macChanged();
     const QVariantMap ipv4 = object.value("ipv4").toObject().toVariantMap();
     if (ipv4 != m_ipv4.toMap()) {
-        logInfo("IPv4 changed : " + mapText(ipv4));
+        logInfo("IPv4 changed : " + clipped(mapText(ipv4)));
         m_ipv4.fromMap(ipv4);
         emit ipv4Changed();
     }
@@ -83,13 +84,13 @@ void Ethernet::onStateReceived(const QJsonObject& object, const QString& topic)
 
 void Ethernet::onConfigReceived(const QJsonObject& object, const QString& topic)
 {
-    logInfo("Processing config topic " + topic);
+    logInfo("Processing config topic " + clipped(topic));
     if (object.value("interface").toString() == UsbGadget)
         return;
     setMethod(object.value("method").toString());
     const QVariantMap config = object.toVariantMap();
     if (config != m_config.toMap()) {
-        logInfo("IPv4 changed : " + mapText(config));
+        logInfo("IPv4 changed : " + clipped(mapText(config)));
         m_config.fromMap(config);
         emit configChanged();
     }
@@ -99,11 +100,11 @@ void Ethernet::save()
 {
     logInfo("Saving configuration");
     logInfo("-------------------------");
-    logInfo("Method  : " + m_method);
-    logInfo("Address : " + m_config.address());
-    logInfo("Netmask : " + m_config.mask());
-    logInfo("Gateway : " + m_config.gateway());
-    logInfo("DNS     : " + m_config.dns0() + ", " + m_config.dns1());
+    logInfo("Method  : " + clipped(m_method));
+    logInfo("Address : " + clipped(m_config.address()));
+    logInfo("Netmask : " + clipped(m_config.mask()));
+    logInfo("Gateway : " + clipped(m_config.gateway()));
+    logInfo("DNS     : " + clipped(m_config.dns0()) + ", " + clipped(m_config.dns1()));
     logInfo("-------------------------");
 
     // Only a manual configuration carries addresses; any other method clears the static ones.

@@ -1,4 +1,5 @@
 #include "Peripheral/Inspector.h"
+#include "Common/Logger.h"
 
 namespace manager {
 
@@ -51,19 +52,19 @@ void Inspector::setStatus(const QString& status)
     if (status == m_status)
         return;
     m_status = status;
-    logInfo("Status changed : " + status);
+    logInfo("Status changed : " + clipped(status));
     emit statusChanged();
 }
 
 void Inspector::onStatusReceived(const QJsonObject& object, const QString& topic)
 {
-    logInfo("Processing status topic " + topic);
+    logInfo("Processing status topic " + clipped(topic));
     setStatus(object.value("service").toBool() ? "online" : "offline");
 }
 
 void Inspector::onInfoReceived(const QJsonObject& object, const QString& topic)
 {
-    logInfo("Processing info topic " + topic);
+    logInfo("Processing info topic " + clipped(topic));
     m_info.insert("version", object.value("service").toObject().value("version").toString());
     emit infoChanged();
 }
@@ -95,7 +96,7 @@ void Inspector::setAudioVolume(int value)
 
 void Inspector::audioPlay(const QString& file)
 {
-    logInfo("Playing audio file (card='internal') : " + file);
+    logInfo("Playing audio file (card='internal') : " + clipped(file));
     publishJson("/audio/play", QJsonObject{{"device", "internal"}, {"filepath", file}});
 }
 

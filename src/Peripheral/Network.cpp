@@ -1,4 +1,5 @@
 #include "Peripheral/Network.h"
+#include "Common/Logger.h"
 
 namespace manager {
 
@@ -33,13 +34,13 @@ void Network::monitor(int msec)
 
 void Network::onInfoReceived(const QJsonObject& object, const QString& topic)
 {
-    logInfo("Processing info topic " + topic);
+    logInfo("Processing info topic " + clipped(topic));
     m_version = object.value("service").toObject().value("version").toString();
 }
 
 void Network::onStatusReceived(const QJsonObject& object, const QString& topic)
 {
-    logInfo("Processing status topic " + topic);
+    logInfo("Processing status topic " + clipped(topic));
     const QString state = object.value("stateStr").toString();
     if (state != m_connectionState) {
         m_connectionState = state;

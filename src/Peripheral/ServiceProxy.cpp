@@ -1,5 +1,7 @@
 #include "Peripheral/ServiceProxy.h"
 
+#include "Common/Logger.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -58,11 +60,7 @@ void ServiceProxy::onMqttReceived(const QByteArray& payload, const QString& topi
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
-        // A raw payload is cut short: one bad message must not flood the system log.
-        const QString detail = m_options.rawPayloadOnParseError
-                                   ? QString::fromUtf8(payload.left(MaxLoggedPayload)) +
-                                         (payload.size() > MaxLoggedPayload ? "..." : "")
-                                   : error.errorString();
+        const QString detail = m_options.rawPayloadOnParseError ? clipped(payload) : error.errorString();
         qCritical().noquote() << m_options.logTag + "Failed to parse JSON message: " + detail;
         return;
     }

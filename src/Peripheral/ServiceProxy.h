@@ -74,7 +74,6 @@ private:
         bool outsideBase = false;
         bool parsePayload = true;
     };
-    static constexpr int MaxLoggedPayload = 512;
 
     std::vector<Route> m_routes;
     bool m_hasTopicRoutes = false;

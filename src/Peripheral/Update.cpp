@@ -1,4 +1,5 @@
 #include "Peripheral/Update.h"
+#include "Common/Logger.h"
 
 namespace manager {
 
@@ -42,7 +43,7 @@ void Update::install()
         logWarning("WARN: Cannot install. There are no pending versions");
         return;
     }
-    logInfo("Installing pending update : " + m_pending);
+    logInfo("Installing pending update : " + clipped(m_pending));
     m_mqtt.publish(QByteArray(), m_base + "/update/software/install", 0, false);
 }
 

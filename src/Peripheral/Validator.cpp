@@ -1,4 +1,5 @@
 #include "Peripheral/Validator.h"
+#include "Common/Logger.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -154,7 +155,7 @@ void Validator::onConfigReceived(const QJsonObject& json)
 
     logWarning("Config received : ");
     // The OBU password stays out of the log.
-    logWarning("OBU URL         : " + m_config.obuUrl().toString(QUrl::RemovePassword));
+    logWarning("OBU URL         : " + clipped(m_config.obuUrl().toString(QUrl::RemovePassword)));
     logWarning(QString("Passback Time   : %1 sec(s)").arg(m_config.passbackSecs()));
     logWarning(QString("Passback QR En  : ") + (m_config.passbackQrEnabled() ? "true" : "false"));
     emit configChanged();
@@ -187,7 +188,7 @@ void Validator::setStatus(const QString& status)
 {
     if (status == m_status)
         return;
-    logWarning("Validator status is : " + status);
+    logWarning("Validator status is : " + clipped(status));
     m_status = status;
     emit statusChanged();
 }
