@@ -1,9 +1,9 @@
 #pragma once
 
 // The real window, in this process, on its idle screen ("ScanScreens"): a private broker, a
-// temporary device id, the board reporting ignition on and the validator online, both through the
-// broker as the services would send them. The program's logger stays installed but writes nowhere,
-// as on a device whose syslog is cheap.
+// temporary device id, the board reporting the display powered and the ignition on and the
+// validator online, all through the broker as the services would send them. The program's logger
+// stays installed but writes nowhere, as on a device whose syslog is cheap.
 
 #include "Common/Config.h"
 #include "GUIManager.h"
@@ -81,6 +81,8 @@ public:
         }
         // The proxies subscribe on connection; give the broker a moment to register that.
         QTest::qWait(200);
+        // The display is on, as the board service reports it; else every screen change asks for it.
+        m_broker.publish("tessel/board/power", R"({"display": true})");
         m_broker.publish("tessel/board/status",
                          R"({"service": true, "device": {"active": true, "ignition": true}})");
         m_broker.publish(
