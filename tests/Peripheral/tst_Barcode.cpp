@@ -145,9 +145,10 @@ void tst_Barcode::parseError_data()
     QTest::newRow("empty payload") << Base + "/barcode" << QByteArray() << "Failed to parse JSON message: ";
     const QByteArray big = "{" + QByteArray(1 << 20, 'x');
     QTest::newRow("1 MB") << Base + "/info" << big
-                          << "Failed to parse JSON message: " + QString(big.left(512)) + "...";
+                          << "Failed to parse JSON message: " + QString(big.left(300)) +
+                                 "... (1048577 bytes)";
     QTest::newRow("deep") << Base + "/status" << QByteArray(100000, '[')
-                          << "Failed to parse JSON message: " + QString(512, '[') + "...";
+                          << "Failed to parse JSON message: " + QString(300, '[') + "... (100000 bytes)";
 }
 
 void tst_Barcode::parseError()
