@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -121,6 +122,8 @@ private slots:
     void brokerLossShowsOutOfOrderOnlyWhenAllowed();
     void remoteRequestsAnswered();
     void remoteConfigSet();
+    void remoteConfigSetChecksEveryKey_data();
+    void remoteConfigSetChecksEveryKey();
     void configChangeActsOnEveryKey_data();
     void configChangeActsOnEveryKey();
     void mqttReconfigurationKeepsOneHandlerEach();
@@ -530,6 +533,105 @@ void TestGUIManager::remoteConfigSet()
     QCOMPARE(sub.count(), 0);
 }
 
+void TestGUIManager::remoteConfigSetChecksEveryKey_data()
+{
+    // Each change also carries a valid key: a refused change stores neither.
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("refused"); // what the one warning names; empty when the change is taken
+    const auto set = [](const QString& key, const QJsonValue& value) {
+        QJsonObject doc{{"log", QJsonObject{{"color", true}}}};
+        QJsonObject section = doc.value(key.section('/', 0, 0)).toObject();
+        section.insert(key.section('/', 1), value);
+        doc.insert(key.section('/', 0, 0), section);
+        return QJsonDocument(doc).toJson();
+    };
+    const QString tooLong(1025, 'x');
+    QTest::newRow("port 0") << set("mqtt/port", 0) << "'0' for mqtt/port : expected 1..65535";
+    QTest::newRow("port 70000") << set("mqtt/port", 70000) << "'70000' for mqtt/port : expected 1..65535";
+    QTest::newRow("base #") << set("mqtt/base", "#")
+                            << "'#' for mqtt/base : expected a topic without '#', '+' or NUL";
+    QTest::newRow("base tessel/+") << set("mqtt/base", "tessel/+")
+                                   << "'tessel/+' for mqtt/base : expected a topic without '#', '+' or NUL";
+    QTest::newRow("base empty") << set("mqtt/base", "") << "'' for mqtt/base : expected a topic, not empty";
+    QTest::newRow("service topic #")
+        << set("topics/zuv", "tessel/#")
+        << "'tessel/#' for topics/zuv : expected a topic without '#', '+' or NUL";
+    QTest::newRow("service topic empty")
+        << set("topics/board", "") << "'' for topics/board : expected a topic, not empty";
+    QTest::newRow("shutdown delay 4")
+        << set("gui/shutdownDelaySec", 4) << "'4' for gui/shutdownDelaySec : expected 5..900";
+    QTest::newRow("shutdown delay 5") << set("gui/shutdownDelaySec", 5) << "";
+    QTest::newRow("shutdown delay 900") << set("gui/shutdownDelaySec", 900) << "";
+    QTest::newRow("shutdown delay 901")
+        << set("gui/shutdownDelaySec", 901) << "'901' for gui/shutdownDelaySec : expected 5..900";
+    QTest::newRow("shutdown delay -100")
+        << set("gui/shutdownDelaySec", -100) << "'-100' for gui/shutdownDelaySec : expected 5..900";
+    QTest::newRow("shutdown delay 4294968")
+        << set("gui/shutdownDelaySec", 4294968) << "'4294968' for gui/shutdownDelaySec : expected 5..900";
+    QTest::newRow("shutdown delay 2147483647") << set("gui/shutdownDelaySec", 2147483647.0)
+                                               << "'2147483647' for gui/shutdownDelaySec : expected 5..900";
+    QTest::newRow("display off 0") << set("gui/displayOffMin", 0) << "";
+    QTest::newRow("display off 86400") << set("gui/displayOffMin", 86400) << "";
+    QTest::newRow("display off 71583") << set("gui/displayOffMin", 71583) << "";
+    QTest::newRow("display off 86401")
+        << set("gui/displayOffMin", 86401) << "'86401' for gui/displayOffMin : expected 0..86400";
+    QTest::newRow("display off 4294967301 would wrap to 5")
+        << set("gui/displayOffMin", 4294967301.0) << "'4294967301' for gui/displayOffMin : expected int";
+    QTest::newRow("display off 2.5") << set("gui/displayOffMin", 2.5)
+                                     << "'2.5' for gui/displayOffMin : expected int";
+    QTest::newRow("null text") << set("gui/locale", QJsonValue::Null)
+                               << "'null' for gui/locale : expected QString";
+    QTest::newRow("null number") << set("gui/displayOffMin", QJsonValue::Null)
+                                 << "'null' for gui/displayOffMin : expected int";
+    QTest::newRow("text of 1025 characters")
+        << set("gui/screenSaverBg", tooLong)
+        << "'" + tooLong.left(300) +
+               "... (1025 characters)' for gui/screenSaverBg : expected at most 1024 characters";
+    QTest::newRow("PIN of 1025 characters")
+        << set("gui/settingsPin", tooLong)
+        << "'" + tooLong.left(300) +
+               "... (1025 characters)' for gui/settingsPin : expected at most 1024 characters";
+    QTest::newRow("text of 1024 characters") << set("gui/screenSaverBg", tooLong.left(1024)) << "";
+    QTest::newRow("array for a text")
+        << set("gui/locale", QJsonArray{1}) << "'' for gui/locale : expected QString";
+    QTest::newRow("log level 5") << set("log/level", 5) << "'5' for log/level : expected 0..4";
+}
+
+void TestGUIManager::remoteConfigSetChecksEveryKey()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, refused);
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    BrokerSubscriber sub(m_broker, QStringList{"tessel/ui/config", "tessel/ui/info"});
+    QVERIFY(sub.start());
+    QSignalSpy changed(m_config.get(), &Config::configChanged);
+    const QJsonObject before = m_config->toJson();
+    QFile file(m_config->filename());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray fileBefore = file.readAll();
+    file.close();
+    LogCapture log;
+
+    publish("tessel/ui/config/set", payload);
+    QVERIFY(settle(sub));
+    if (refused.isEmpty()) {
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(m_config->get("log/color").toBool());
+        QCOMPARE(log.texts(QtWarningMsg).filter("[Config]"), QStringList());
+        QCOMPARE(sub.messages("tessel/ui/config").size(), 1);
+        return;
+    }
+    QCOMPARE(log.texts(QtWarningMsg).filter("[Config]"),
+             QStringList{"[Config] WARN: Refusing the whole change, nothing stored : " + refused});
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_config->toJson(), before);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), fileBefore);
+    QVERIFY(sub.messages("tessel/ui/config").isEmpty());
+    QVERIFY(gm->mqtt().isConnected());
+}
+
 void TestGUIManager::configChangeActsOnEveryKey_data()
 {
     QTest::addColumn<bool>("remote"); // a "/config/set" on the broker, or an edit of the file
@@ -672,11 +774,19 @@ void TestGUIManager::invalidPortRefused()
     else
         editFile(m_config->filename(), {{"mqtt/port", port}});
 
-    const QString refused =
-        QString("[Config] ERROR: Refusing '%1' for mqtt/port : expected 1..65535, keeping %2")
-            .arg(port)
-            .arg(m_broker.port());
-    QTRY_COMPARE(log.texts(QtCriticalMsg), QStringList{refused});
+    if (remote) {
+        QTRY_COMPARE(
+            log.texts(QtWarningMsg),
+            QStringList{QString("[Config] WARN: Refusing the whole change, nothing stored : '%1' for "
+                                "mqtt/port : expected 1..65535")
+                            .arg(port)});
+    } else {
+        QTRY_COMPARE(
+            log.texts(QtCriticalMsg),
+            QStringList{QString("[Config] ERROR: Refusing '%1' for mqtt/port : expected 1..65535, keeping %2")
+                            .arg(port)
+                            .arg(m_broker.port())});
+    }
     QVERIFY(settle(sub));
     QCOMPARE(m_config->get("mqtt/port").toInt(), int(m_broker.port()));
     QCOMPARE(connected.count() + disconnected.count(), 0);
@@ -857,7 +967,7 @@ void TestGUIManager::lastWillAfterSigkill()
 
 void TestGUIManager::ignitionOffSchedulesShutdown()
 {
-    auto gm = makeManager({{"gui/shutdownDelaySec", 1}});
+    auto gm = makeManager({{"gui/shutdownDelaySec", 5}}); // the shortest the settings allow
     QVERIFY(waitConnected(*gm));
     publish("tessel/zuv/status", kOnline);
     QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
@@ -876,7 +986,7 @@ void TestGUIManager::ignitionOffSchedulesShutdown()
     gm->setOutOfOrderScreen("Disconnected");
     QCOMPARE(gm->screen(), QString("ScreenSaver"));
     // After the configured delay (and the inspector's own short delay) the shutdown is asked for.
-    QVERIFY(sub.waitForTopic("tessel/inspector/power/shutdown/request/1", 8000));
+    QVERIFY(sub.waitForTopic("tessel/inspector/power/shutdown/request/1", 12000));
     QCOMPARE(gm->screen(), QString("Busy"));
     QCOMPARE(gm->message(), QString("Shutting down"));
 }

@@ -31,15 +31,49 @@ bool isTyped(const QVariant& held)
     }
 }
 
-// Whole-number keys whose values must lie in a range: the port goes to the network as 16 bits.
-struct Range
+// The longest text any setting takes (paths, URLs, topics, names, secrets).
+constexpr int kMaxTextChars = 1024;
+
+QString range(const QVariant& value, qlonglong low, qlonglong high)
 {
-    qlonglong low;
-    qlonglong high;
-};
-const QHash<QString, Range>& ranges()
+    bool ok = false;
+    const qlonglong n = value.toLongLong(&ok);
+    if (ok && n >= low && n <= high)
+        return {};
+    return QString("expected %1..%2").arg(low).arg(high);
+}
+
+// A filter character would make the program listen to, or publish on, every topic below it.
+QString topic(const QVariant& value)
 {
-    static const QHash<QString, Range> table{{QStringLiteral("mqtt/port"), {1, 65535}}};
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return QStringLiteral("expected a topic, not empty");
+    if (text.contains('#') || text.contains('+') || text.contains(QChar(0)))
+        return QStringLiteral("expected a topic without '#', '+' or NUL");
+    return {};
+}
+
+using Rule = QString (*)(const QVariant&);
+
+// Every key with a rule beyond its type. The limits are those the screens offer (shutdown delay,
+// display off) or those of the value's use (a port is 16 bits on the network).
+const QHash<QString, Rule>& rules()
+{
+    static const QHash<QString, Rule> table{
+        {QStringLiteral("mqtt/port"), [](const QVariant& v) { return range(v, 1, 65535); }},
+        {QStringLiteral("log/level"), [](const QVariant& v) { return range(v, 0, 4); }},
+        {QStringLiteral("gui/shutdownDelaySec"), [](const QVariant& v) { return range(v, 5, 900); }},
+        {QStringLiteral("gui/displayOffMin"), [](const QVariant& v) { return range(v, 0, 86400); }},
+        {QStringLiteral("gui/animSwitchSec"), [](const QVariant& v) { return range(v, 0, 86400); }},
+        {QStringLiteral("mqtt/base"), &topic},
+        {QStringLiteral("topics/barcode"), &topic},
+        {QStringLiteral("topics/zuv"), &topic},
+        {QStringLiteral("topics/board"), &topic},
+        {QStringLiteral("topics/inspector"), &topic},
+        {QStringLiteral("topics/network"), &topic},
+        {QStringLiteral("topics/device"), &topic},
+    };
     return table;
 }
 
@@ -47,14 +81,10 @@ const QHash<QString, Range>& ranges()
 
 QString Config::refusal(const QString& key, const QVariant& value)
 {
-    const auto it = ranges().constFind(key);
-    if (it == ranges().constEnd())
-        return {};
-    bool ok = false;
-    const qlonglong n = value.toLongLong(&ok);
-    if (ok && n >= it->low && n <= it->high)
-        return {};
-    return QString("expected %1..%2").arg(it->low).arg(it->high);
+    if (value.userType() == QMetaType::QString && value.toString().size() > kMaxTextChars)
+        return QString("expected at most %1 characters").arg(kMaxTextChars);
+    const auto it = rules().constFind(key);
+    return it == rules().constEnd() ? QString() : (*it)(value);
 }
 
 namespace {
@@ -355,7 +385,10 @@ void Config::fromJson(const QJsonObject& object)
         for (auto entry = entries.constBegin(); entry != entries.constEnd(); ++entry)
             flat.insert(section.key() + "/" + entry.key(), entry.value().toVariant());
     }
+    // All or nothing: a change with one bad key is refused whole, so that a remote tool never
+    // leaves half of what it meant in force.
     QVariantMap changes;
+    QStringList problems;
     for (auto it = flat.constBegin(); it != flat.constEnd(); ++it) {
         auto held = m_settings.constFind(it.key());
         if (held == m_settings.constEnd())
@@ -364,23 +397,33 @@ void Config::fromJson(const QJsonObject& object)
         // returns the mask for the secrets: that must not overwrite them.
         if (secretKeys().contains(it.key()) && it.value().toString() == secretMask())
             continue;
+        const auto problem = [&](const QString& shown, const QString& why) {
+            problems << QString("'%1' for %2 : %3").arg(clipped(shown), it.key(), why);
+        };
+        if (it.value().isNull() || it.value().userType() == QMetaType::Nullptr) {
+            problem(QStringLiteral("null"), QString("expected %1").arg(held.value().typeName()));
+            continue;
+        }
         const QVariant value = convertToHeldType(it.value(), held.value());
         if (!value.isValid()) {
-            qWarning().noquote() << QString("[Config] WARN: Ignoring '%1' for %2 : expected %3")
-                                        .arg(clipped(it.value().toString()), clipped(it.key()),
-                                             held.value().typeName());
+            problem(it.value().toString(), QString("expected %1").arg(held.value().typeName()));
             continue;
         }
         const QString why = refusal(it.key(), value);
         if (!why.isEmpty()) {
-            logRefusal(it.key(), value, why, held.value());
+            problem(value.toString(), why);
             continue;
         }
-        if (held.value() == value)
-            continue;
-        m_settings.insert(it.key(), value);
-        changes.insert(it.key(), value);
+        if (held.value() != value)
+            changes.insert(it.key(), value);
     }
+    if (!problems.isEmpty()) {
+        qWarning().noquote() << "[Config] WARN: Refusing the whole change, nothing stored : " +
+                                    problems.join("; ");
+        return;
+    }
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+        m_settings.insert(it.key(), it.value());
     if (!changes.isEmpty()) {
         save();
         emit configChanged(changes);

@@ -28,12 +28,14 @@ public:
     void print() const;
 
     QJsonObject toJson() const;
+    // Takes every known key or, when one is of the wrong type, null or refused, none of them.
     void fromJson(const QJsonObject& object);
 
     // Keys whose values never leave the store in the clear (print, JSON publication).
     static const QStringList& secretKeys();
     static const QString& secretMask();
-    // Why the value cannot be taken for that key (a port outside 1..65535); empty when it can.
+    // Why the value cannot be taken for that key (a port outside 1..65535, a topic with a wildcard,
+    // an overlong text); empty when it can. One table of rules, for every way a value arrives.
     static QString refusal(const QString& key, const QVariant& value);
 
 signals:

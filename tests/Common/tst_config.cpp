@@ -245,17 +245,17 @@ void TestConfig::fromJsonRules_data()
         << QByteArray(R"({"gui": {"displayOffMin": 5}})") << QVariantMap{{"gui/displayOffMin", 5}};
     QTest::newRow("same values") << QByteArray(R"({"gui": {"displayOffMin": 3, "locale": "el_GR"}})")
                                  << QVariantMap{};
-    QTest::newRow("wrong types ignored")
+    QTest::newRow("wrong types refuse the whole change")
         << QByteArray(R"({"mqtt": {"port": "many"}, "log": {"stderr": "maybe", "level": 1}})")
-        << QVariantMap{{"log/level", 1}};
+        << QVariantMap{};
     QTest::newRow("section not an object")
         << QByteArray(R"({"gui": 5, "log": {"color": true}})") << QVariantMap{{"log/color", true}};
     QTest::newRow("masked secrets returned unchanged")
         << QByteArray(
                R"({"mqtt": {"password": "********", "username": "ui"}, "gui": {"settingsPin": "********"}})")
         << QVariantMap{{"mqtt/username", "ui"}};
-    QTest::newRow("port above 65535 refused")
-        << QByteArray(R"({"mqtt": {"port": 110263, "host": "b"}})") << QVariantMap{{"mqtt/host", "b"}};
+    QTest::newRow("port above 65535 refuses the whole change")
+        << QByteArray(R"({"mqtt": {"port": 110263, "host": "b"}})") << QVariantMap{};
     QTest::newRow("port 0 refused") << QByteArray(R"({"mqtt": {"port": 0}})") << QVariantMap{};
     QTest::newRow("new secret accepted")
         << QByteArray(R"({"gui": {"settingsPin": "1111"}})") << QVariantMap{{"gui/settingsPin", "1111"}};
