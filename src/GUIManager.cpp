@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -560,6 +561,21 @@ void GUIManager::exitRequest()
     setScreen("Busy", 30000);
     setMessage(tr("Exiting"));
     QTimer::singleShot(2000, qApp, [] { QCoreApplication::exit(0); });
+}
+
+void GUIManager::exitOnSignal(int signal)
+{
+    const QString name = signal == SIGTERM  ? QStringLiteral("SIGTERM")
+                         : signal == SIGINT ? QStringLiteral("SIGINT")
+                                            : QString("signal %1").arg(signal);
+    if (m_exitingOnSignal) {
+        info(name + " again : exiting now");
+        QCoreApplication::exit(0);
+        return;
+    }
+    m_exitingOnSignal = true;
+    info("Exiting on " + name);
+    exitRequest();
 }
 
 void GUIManager::playSound(const QString& file)

@@ -127,6 +127,8 @@ public slots:
     void shutdownRequest();
     void rebootRequest();
     void exitRequest();
+    // SIGTERM or SIGINT: the same way out as exitRequest(); a second signal leaves at once.
+    void exitOnSignal(int signal);
 
 private slots:
     void onScreenTimeout();
@@ -144,6 +146,7 @@ private slots:
     void updateBoardShutdownDelay();
 
 private:
+    bool m_exitingOnSignal = false;
     void leaveLogin();
     void showScreenSaver();
     void loadDeviceId();

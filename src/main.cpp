@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "Common/Config.h"
+#include "ExitSignals.h"
 #include "GUIManager.h"
 
 #include <QFont>
@@ -27,6 +28,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setFont(QFont("DejaVu Sans"));
 
     GUIManager manager(config);
+    manager::ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &manager::ExitSignals::received, &manager, &GUIManager::exitOnSignal);
     manager.load();
     return app.exec();
 }
