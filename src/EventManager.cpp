@@ -1,5 +1,6 @@
 #include "EventManager.h"
 #include "Common/Logger.h"
+#include "Common/StaleFiles.h"
 
 #include "Common/Config.h"
 
@@ -127,6 +128,9 @@ EventManager::EventManager(Config& config, QObject* parent)
 EventManager::EventManager(Config& config, const QString& filename, Clock clock, QObject* parent)
     : QObject(parent), m_config(config), m_filename(filename), m_clock(std::move(clock))
 {
+    for (const QString& path : manager::removeStaleSaveFiles(m_filename))
+        qWarning().noquote()
+            << "[EventManager] WARN: Removed a temporary file left by an interrupted save : " + path;
     load();
     clear(now().addDays(-MaxAgeDays));
 }

@@ -1,5 +1,6 @@
 #include "Common/Config.h"
 #include "Common/Logger.h"
+#include "Common/StaleFiles.h"
 
 #include <QDebug>
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using manager::clipped;
@@ -162,11 +164,16 @@ QVariant convertToHeldType(const QVariant& fromFile, const QVariant& held)
 Config::Config(const QString& filename, const QVariantMap& defaults, QObject* parent)
     : QObject(parent), m_filename(filename), m_settings(defaults), m_defaults(defaults)
 {
+    // A save cut short by a crash or power loss leaves its temporary file, secrets and all.
+    for (const QString& path : manager::removeStaleSaveFiles(m_filename))
+        qWarning().noquote() << "[Config] WARN: Removed a temporary file left by an interrupted save : " +
+                                    path;
     if (!QFileInfo::exists(m_filename)) {
         qWarning().noquote() << "[Config] Creating default config file : " + m_filename;
         save();
     }
     load();
+    narrowIfSecret();
     connect(&m_watch, &QFileSystemWatcher::fileChanged, this, &Config::onFileChanged);
     connect(&m_watch, &QFileSystemWatcher::directoryChanged, this, &Config::onFileChanged);
     watch();
@@ -182,6 +189,29 @@ const QString& Config::secretMask()
 {
     static const QString mask("********");
     return mask;
+}
+
+void Config::narrowIfSecret()
+{
+    bool secret = false;
+    for (const QString& key : secretKeys())
+        secret = secret || !m_settings.value(key).toString().isEmpty();
+    struct stat info = {};
+    const QByteArray path = QFile::encodeName(m_filename);
+    if (!secret || ::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        (info.st_mode & 0077) == 0)
+        return;
+    const QString mode = QString::number(info.st_mode & 0777, 8);
+    if (::chmod(path.constData(), 0600) != 0) {
+        qWarning().noquote() << QString(
+                                    "[Config] WARN: Config file holds a secret and has mode 0%1, could not "
+                                    "narrow it to 0600 : %2")
+                                    .arg(mode, m_filename);
+        return;
+    }
+    qWarning().noquote()
+        << QString("[Config] WARN: Config file holds a secret, mode narrowed from 0%1 to 0600 : %2")
+               .arg(mode, m_filename);
 }
 
 QVariant Config::get(const QString& key) const

@@ -47,6 +47,8 @@ private slots:
 
 private:
     QVariantMap readChanges();
+    // The file is owner-only when it holds a secret (a wider mode is narrowed, with a warning).
+    void narrowIfSecret();
     void watch();
 
     QString m_filename;

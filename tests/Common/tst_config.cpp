@@ -1,7 +1,9 @@
 // The configuration store against real files, including edits made by other processes.
 #include "Common/Config.h"
+#include "EventManager.h"
 #include "GUIManager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -66,6 +68,10 @@ private slots:
     void unwritableLocation();
     void saveReplacesFileAtomically();
     void printMasksSecretsAndAligns();
+    void staleSaveFilesRemovedAtStart_data();
+    void staleSaveFilesRemovedAtStart();
+    void fileWithSecretNarrowed_data();
+    void fileWithSecretNarrowed();
 
 private:
     QString path() const { return m_dir->filePath("gui.conf"); }
@@ -458,6 +464,76 @@ void TestConfig::printMasksSecretsAndAligns()
     QVERIFY(g_messages.contains("[Config]  gui/shutdownDelaySec : 60"));
     QVERIFY(g_messages.filter("hunter2").isEmpty());
     QVERIFY(g_messages.filter("4826").isEmpty());
+}
+
+void TestConfig::staleSaveFilesRemovedAtStart_data()
+{
+    // A save killed between writing its temporary file and renaming it leaves "<name>.XXXXXX".
+    QTest::addColumn<QString>("name"); // the file the writer saves
+    QTest::newRow("configuration") << "gui.conf";
+    QTest::newRow("event log") << "events.ini";
+}
+
+void TestConfig::staleSaveFilesRemovedAtStart()
+{
+    QFETCH(QString, name);
+    const QDir dir(m_dir->path());
+    const QStringList stale{name + ".UQnFjJ", name + ".a1B2c3"};
+    const QStringList kept{name,   name + ".lock", name + ".bak", name + ".AbCdEfG", "other.conf.UQnFjJ",
+                           "notes"};
+    for (const QString& file : stale + kept)
+        shell(QString("printf '[mqtt]\\npassword=pw\\n' > '%1'").arg(dir.filePath(file)));
+    QVERIFY(dir.mkdir(name + ".dir123")); // not a file: left alone
+
+    Config config(path(), GUIManager::Defaults);
+    std::unique_ptr<EventManager> events;
+    if (name == "events.ini")
+        events = std::make_unique<EventManager>(config, dir.filePath(name));
+
+    for (const QString& file : stale)
+        QVERIFY2(!dir.exists(file), qPrintable(file));
+    for (const QString& file : kept)
+        QVERIFY2(dir.exists(file), qPrintable(file));
+    QVERIFY(dir.exists(name + ".dir123"));
+    const QString tag = name == "gui.conf" ? "[Config] " : "[EventManager] ";
+    QStringList removed;
+    for (const QString& file : stale)
+        removed << tag + "WARN: Removed a temporary file left by an interrupted save : " + dir.filePath(file);
+    removed.sort();
+    QStringList logged = g_messages.filter("Removed a temporary file");
+    logged.sort();
+    QCOMPARE(logged, removed);
+}
+
+void TestConfig::fileWithSecretNarrowed_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("line"); // the warning, empty for none
+    const QString narrowed = "[Config] WARN: Config file holds a secret, mode narrowed from 0%1 to 0600 : ";
+    QTest::newRow("broker password, 0644") << "[mqtt]\npassword=pw\n[gui]\nsettingsPin=\n"
+                                           << 0644 << 0600 << narrowed.arg("644");
+    QTest::newRow("PIN, 0666") << "[gui]\nsettingsPin=1234\n" << 0666 << 0600 << narrowed.arg("666");
+    QTest::newRow("default PIN, 0640") << "[gui]\nlocale=en_US\n" << 0640 << 0600 << narrowed.arg("640");
+    QTest::newRow("already 0600") << "[mqtt]\npassword=pw\n" << 0600 << 0600 << "";
+    QTest::newRow("owner read only") << "[mqtt]\npassword=pw\n" << 0400 << 0400 << "";
+    QTest::newRow("no secret, 0644") << "[gui]\nsettingsPin=\n" << 0644 << 0644 << "";
+}
+
+void TestConfig::fileWithSecretNarrowed()
+{
+    QFETCH(QString, content);
+    QFETCH(int, mode);
+    QFETCH(int, expected);
+    QFETCH(QString, line);
+    shell(QString("printf '%1' > '%2' && chmod %3 '%2'").arg(content, path(), QString::number(mode, 8)));
+    Config config(path(), GUIManager::Defaults);
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(path()).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), expected);
+    QCOMPARE(g_messages.filter("[Config] WARN: Config file"),
+             line.isEmpty() ? QStringList() : QStringList{line + path()});
 }
 
 QTEST_GUILESS_MAIN(TestConfig)
