@@ -430,7 +430,11 @@ void Diagnostics::saveReport()
     const QString path =
         QStringLiteral("%1/%2_%3.txt")
             .arg(m_reportDir, QStringLiteral("TestReport"), now.toString(QStringLiteral("yyyyMMdd_hhmm")));
-    qInfo().noquote() << kTag + "\n" + report;
+    // The report holds values from the services: each of its lines is cut in the log.
+    QStringList logged = report.split(QLatin1Char('\n'));
+    for (QString& line : logged)
+        line = clipped(line);
+    qInfo().noquote() << kTag + "\n" + logged.join(QLatin1Char('\n'));
     qInfo().noquote() << kTag + "Saving Diagnostics report to : " + path;
 
     QFile file(path);

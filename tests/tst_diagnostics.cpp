@@ -4,6 +4,7 @@
 #include "Peripheral/Ethernet.h"
 #include "Peripheral/Network.h"
 #include "Peripheral/Validator.h"
+#include "support/LogCapture.h"
 #include "support/QrDecoder.h"
 #include "support/SignalRecorder.h"
 
@@ -197,6 +198,7 @@ private slots:
     void forwardedSignals_data();
     void forwardedSignals();
     void saveReportFile();
+    void reportLoggedCut();
     void generateQrDecodes_data();
     void generateQrDecodes();
 };
@@ -778,6 +780,26 @@ void TestDiagnostics::forwardedSignals()
     QStringList names = recorder.names();
     names.sort();
     QCOMPARE(names, expected);
+}
+
+void TestDiagnostics::reportLoggedCut()
+{
+    // A firmware version of 200 KB from the validator: the log gets a few hundred characters of it.
+    Fixture f;
+    const QString big(200 * 1024, 'v');
+    f.send(f.validator, "tessel/zuv/info",
+           QJsonObject{{"device", QJsonObject{{"rfid", QJsonObject{{"firmware", big}}},
+                                              {"barcode", QJsonObject{{"firmware", big}}}}}});
+    f.runCycle();
+    LogCapture log;
+    f.diagnostics.saveReport();
+    const QStringList report = log.startingWith("[Diagnostics] \n");
+    QCOMPARE(report.size(), 1);
+    QVERIFY(report.first().contains(big.left(200))); // the value is there, cut
+    QVERIFY(report.first().contains("... (204"));
+    for (const QString& text : log.texts())
+        for (const QString& line : text.split('\n'))
+            QVERIFY2(line.size() < 1000, qPrintable(line.left(200)));
 }
 
 void TestDiagnostics::saveReportFile()
