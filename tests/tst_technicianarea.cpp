@@ -4,6 +4,7 @@
 #include "Common/Config.h"
 #include "GUIManager.h"
 #include "support/BrokerFixture.h"
+#include "support/ItemFinder.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -13,17 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 const QByteArray kIgnitionOn = R"({"service": true, "device": {"active": true, "ignition": true}})";
 const QByteArray kIgnitionOff = R"({"service": true, "device": {"active": true, "ignition": false}})";

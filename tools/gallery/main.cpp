@@ -7,6 +7,7 @@
 #include "GUIManager.h"
 #include "Model/Transaction.h"
 #include "support/BrokerFixture.h"
+#include "support/ItemFinder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,18 +42,6 @@ void wait(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// Loaders made by a repeater are visual children only, so walk the item tree.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 QQuickItem* findItem(QQuickWindow* window, const QString& name)
