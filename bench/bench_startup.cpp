@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 #include "CommandLine.h"
 #include "Common/Config.h"
+#include "ExitSignals.h"
 #include "GUIManager.h"
 #include "support/BrokerFixture.h"
 
@@ -73,6 +74,8 @@ int harnessMain(int argc, char* argv[])
     stamp("config+font");
 
     GUIManager manager(config);
+    manager::ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &manager::ExitSignals::received, &manager, &GUIManager::exitOnSignal);
     stamp("GUIManager");
     manager.load();
     stamp("load");
