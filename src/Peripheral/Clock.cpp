@@ -33,7 +33,6 @@ Clock::Clock(MqttClient& mqtt, const QString& base, const QString& timedateProgr
     options.rawPayloadOnParseError = true;
     options.matchBySubstring = true;
     setOptions(options);
-    m_timezones = readTimezones();
     QObject::connect(&m_mqtt, &MqttClient::connected, this, &Clock::refresh);
     subscribeToTopics();
 }
@@ -119,6 +118,15 @@ void Clock::setTimezone(const QString& timezone)
         return;
     writeTimezone(timezone);
     emit timezoneChanged();
+}
+
+QStringList Clock::timezones() const
+{
+    if (!m_timezonesRead) {
+        m_timezones = readTimezones();
+        m_timezonesRead = true;
+    }
+    return m_timezones;
 }
 
 QStringList Clock::readTimezones() const

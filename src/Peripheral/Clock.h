@@ -26,7 +26,8 @@ public:
 
     QString timedateProgram() const { return m_program; }
 
-    QStringList timezones() const { return m_timezones; }
+    // Read from the tool on first use: start-up does not wait for it.
+    QStringList timezones() const;
     QString timezone() const { return readTimezone(); }
     QString ntpServer() const { return m_ntpServer; }
     bool ntpEnabled() const { return m_ntpEnabled; }
@@ -61,7 +62,8 @@ private:
     QByteArray runTool(const QStringList& arguments) const;
 
     QString m_program;
-    QStringList m_timezones;
+    mutable QStringList m_timezones;
+    mutable bool m_timezonesRead = false;
     QString m_ntpServer;
     bool m_ntpEnabled = false;
     bool m_ntpSynced = false;

@@ -208,15 +208,18 @@ void TestClock::hangingTool()
     QElapsedTimer elapsed;
     elapsed.start();
     Clock clock(mqtt, DeviceBase, writeScript(dir, HangingTool));
+    // Start-up never waits for the tool.
     const qint64 constructed = elapsed.restart();
+    const QStringList zones = clock.timezones();
+    const qint64 listed = elapsed.restart();
     const QString zone = clock.timezone();
     const qint64 read = elapsed.elapsed();
 
-    QCOMPARE(clock.timezones(), QStringList{QString()});
+    QCOMPARE(zones, QStringList{QString()});
     QCOMPARE(zone, QString());
+    QVERIFY2(constructed < Clock::ToolTimeoutMsec / 2, QByteArray::number(constructed));
     // Each call gives up after its second (the fake would take thirty); the margin is for slow machines.
-    QVERIFY2(constructed >= Clock::ToolTimeoutMsec - 50 && constructed < 2500,
-             QByteArray::number(constructed));
+    QVERIFY2(listed >= Clock::ToolTimeoutMsec - 50 && listed < 2500, QByteArray::number(listed));
     QVERIFY2(read >= Clock::ToolTimeoutMsec - 50 && read < 2500, QByteArray::number(read));
     // Whatever the tool started went with it.
     const qint64 child = readText(dir.filePath("child")).trimmed().toLongLong();
