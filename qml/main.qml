@@ -6,7 +6,8 @@ import "controls"
 ApplicationWindow {
     id: window
 
-    // The order of the table is the order of the pages; each is created once, with the window.
+    // The order of the table is the order of the pages. Each is created once: the first one shown at once,
+    // the others in the background after the first frame, so that the window appears without waiting for all.
     property var screenList: [
         { name: "InitPage", source: "qrc:/qml/screens/InitPage.qml" },
         { name: "Busy", source: "qrc:/qml/screens/Busy.qml" },
@@ -24,6 +25,8 @@ ApplicationWindow {
         { name: "Login", source: "qrc:/qml/screens/settings/Login.qml" }
     ]
     property string currentScreen: "Busy"
+    // Set by the first frame; starts the background creation of the pages and of the keyboard.
+    property bool preload: false
 
     x: 0
     y: -1 // the device's panel needs the window one pixel above its top edge
@@ -37,6 +40,11 @@ ApplicationWindow {
 
     // A keyboard left up by one page must not cover the next.
     onCurrentScreenChanged: Qt.inputMethod.hide()
+
+    onFrameSwapped: {
+        if (!preload)
+            preload = true;
+    }
 
     Connections {
         target: manager
@@ -64,10 +72,13 @@ ApplicationWindow {
             id: page
             objectName: "screen_" + modelData.name
             anchors.fill: parent
-            active: true
-            asynchronous: false
+            // Kept once created; a page asked for before its background creation ends is finished at once.
+            property bool created: false
+            active: created || visible || window.preload
+            asynchronous: !visible
             source: modelData.source
             visible: window.currentScreen === modelData.name
+            onLoaded: created = true
 
             // The scan prompts switch between themselves without asking the manager.
             Connections {
@@ -105,6 +116,7 @@ ApplicationWindow {
     Keyboard {
         id: keyboard
         objectName: "keyboard"
+        preload: window.preload
         z: 20
     }
 

@@ -64,6 +64,9 @@ void TestTechnicianArea::leaving()
     QVERIFY(broker.publish("tessel/board/status", kIgnitionOn));
     QTRY_VERIFY(manager.board().ignition());
 
+    // As the clock's taps would: the PIN page takes the grant and opens the settings.
+    manager.setMaintenanceScreen();
+    QTRY_COMPARE(manager.screen(), QString("Login"));
     manager.settingsLoginRequest(config.get("gui/settingsPin").toString());
     QTRY_COMPARE(manager.screen(), QString("Settings"));
     QQuickItem* shellLoader = findItem(window->contentItem(), "screen_Settings");

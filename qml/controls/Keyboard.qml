@@ -7,6 +7,8 @@ Item {
 
     readonly property bool shown: Qt.inputMethod.visible
     readonly property bool available: panel.status === Loader.Ready
+    // The panel is created in the background once this is set, or at once when the input method asks for it.
+    property bool preload: true
 
     width: parent ? parent.width : Style.windowWidth
     height: Style.keyboardHeight
@@ -23,6 +25,8 @@ Item {
     Loader {
         id: panel
         anchors.fill: parent
+        active: root.preload || root.shown
+        asynchronous: !root.shown
         // Qt Virtual Keyboard where it is installed, the device's own plug-in otherwise.
         source: "VirtualKeyboardPanel.qml"
         onStatusChanged: {

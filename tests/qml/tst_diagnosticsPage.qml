@@ -21,7 +21,7 @@ KestrelTestCase {
         manager.setScreen("");
         window = load("qrc:/qml/main.qml");
         manager.setScreen("Settings");
-        shell = find(window.contentItem, "screen_Settings").item;
+        shell = screen(window, "Settings");
         waitForRendering(shell);
     }
 

@@ -26,7 +26,7 @@ KestrelTestCase {
     }
 
     function screenItem(name) {
-        return find(window.contentItem, "screen_" + name).item;
+        return screen(window, name);
     }
 
     function test_languageButton_data() {

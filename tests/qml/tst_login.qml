@@ -13,7 +13,7 @@ KestrelTestCase {
         manager.setScreen("");
         window = load("qrc:/qml/main.qml");
         manager.setScreen("Login");
-        page = find(window.contentItem, "screen_Login").item;
+        page = screen(window, "Login");
     }
 
     function press(keys) {

@@ -14,7 +14,7 @@ KestrelTestCase {
         manager.setScreen("");
         window = load("qrc:/qml/main.qml");
         manager.setScreen("Settings");
-        shell = find(window.contentItem, "screen_Settings").item;
+        shell = screen(window, "Settings");
         // The menu lays its rows out after the first frame.
         waitForRendering(shell);
     }

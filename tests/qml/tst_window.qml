@@ -48,7 +48,7 @@ KestrelTestCase {
 
     function test_switchButton(row) {
         manager.setScreen(row.from);
-        tap(find(loader(row.from).item, "switchButton"));
+        tap(find(screen(window, row.from), "switchButton"));
         compare(shownScreens(), [row.to]);
         compare(manager.screen, row.from);
 
