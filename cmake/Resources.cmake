@@ -25,13 +25,25 @@ endif()
 
 set(_qrc "<RCC>\n  <qresource prefix=\"/\">\n")
 string(APPEND _qrc "    <file alias=\"qml/fonts/DejaVuSans.ttf\">${KESTREL_RES_DIR}/DejaVuSans.ttf</file>\n")
+# QML and JavaScript go into a bundle of their own, compiled ahead of time by the Qt Quick Compiler:
+# the first start after an install does not compile, and later ones skip the disk cache.
+set(_code_qrc "<RCC>\n  <qresource prefix=\"/\">\n")
 foreach(_f ${KESTREL_QML_FILES})
   set(_alias ${_f})
   if(_f STREQUAL "qml/qtquickcontrols2.conf")
     set(_alias qtquickcontrols2.conf)
   endif()
-  string(APPEND _qrc "    <file alias=\"${_alias}\">${CMAKE_SOURCE_DIR}/${_f}</file>\n")
+  if(_f MATCHES "\\.(qml|js)$")
+    string(APPEND _code_qrc "    <file alias=\"${_alias}\">${CMAKE_SOURCE_DIR}/${_f}</file>\n")
+  else()
+    string(APPEND _qrc "    <file alias=\"${_alias}\">${CMAKE_SOURCE_DIR}/${_f}</file>\n")
+  endif()
 endforeach()
+string(APPEND _code_qrc "  </qresource>\n</RCC>\n")
+# Written at configure time (the compiler lists it then), and only when it changes.
+file(CONFIGURE OUTPUT ${KESTREL_RES_DIR}/kestrel_code.qrc CONTENT "${_code_qrc}" @ONLY)
+find_package(Qt5QuickCompiler REQUIRED)
+qtquick_compiler_add_resources(KESTREL_CODE_SOURCES ${KESTREL_RES_DIR}/kestrel_code.qrc)
 foreach(_f ${KESTREL_ART_FILES})
   string(APPEND _qrc "    <file alias=\"qml/images/${_f}\">${KESTREL_ART_DIR}/${_f}</file>\n")
 endforeach()
@@ -55,5 +67,5 @@ add_custom_command(OUTPUT ${_rcc_out}
   COMMAND Qt5::rcc --name kestrel --output ${_rcc_out} ${KESTREL_RES_DIR}/kestrel.qrc
   DEPENDS ${_deps} ${KESTREL_RES_DIR}/kestrel.qrc
   VERBATIM)
-add_library(kestrel_resources OBJECT ${_rcc_out})
-target_link_libraries(kestrel_resources PRIVATE Qt5::Core)
+add_library(kestrel_resources OBJECT ${_rcc_out} ${KESTREL_CODE_SOURCES})
+target_link_libraries(kestrel_resources PRIVATE Qt5::Core Qt5::Qml)
