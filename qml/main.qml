@@ -64,6 +64,8 @@ ApplicationWindow {
         source: "qrc:/qml/images/background.png"
         sourceSize: Qt.size(window.width, window.height)
         fillMode: Image.Stretch
+        // Drawn pixel for pixel: filtering would only cost time.
+        smooth: false
     }
 
     Repeater {

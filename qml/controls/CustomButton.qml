@@ -42,6 +42,7 @@ Item {
     }
 
     DropShadow {
+        cached: true // drawn once, not on every frame
         anchors.fill: background
         source: background
         visible: !root.flat && !mouse.pressed
@@ -113,6 +114,7 @@ Item {
                 visible: false
             }
             ColorOverlay {
+                cached: true // drawn once, not on every frame
                 anchors.fill: iconImage
                 source: iconImage
                 color: root.iconColor

@@ -27,6 +27,7 @@ Item {
     }
 
     DropShadow {
+        cached: true // drawn once, not on every frame
         anchors.fill: circle
         source: circle
         visible: root.dropShadow && !mouse.pressed
@@ -78,6 +79,7 @@ Item {
         }
     }
     OpacityMask {
+        cached: true // drawn once, not on every frame
         anchors.fill: parent
         source: bitmap
         maskSource: mask
@@ -85,6 +87,7 @@ Item {
     }
 
     ColorOverlay {
+        cached: true // drawn once, not on every frame
         anchors.fill: image
         source: image
         color: root.iconColor

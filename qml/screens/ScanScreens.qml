@@ -48,6 +48,8 @@ Item {
         source: root._frameSource()
         sourceSize: Qt.size(300, 300)
         fillMode: Image.PreserveAspectFit
+        // Drawn pixel for pixel: filtering would only cost time on every frame.
+        smooth: false
     }
 
     TextBox {

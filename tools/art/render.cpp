@@ -82,9 +82,25 @@ double coverage(const QImage& image)
     return double(opaque) / (qint64(image.width()) * image.height());
 }
 
+bool fullyOpaque(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
+// An opaque picture is stored without alpha: the scene graph then draws it without blending, which
+// a full-window background pays for on every frame when the GPU is the CPU.
 bool saveImage(const QImage& image, const QString& path, QString* error)
 {
-    if (!image.save(path, "PNG")) {
+    const QImage stored = fullyOpaque(image) ? image.convertToFormat(QImage::Format_RGB32) : image;
+    if (!stored.save(path, "PNG")) {
         *error = QStringLiteral("cannot write %1").arg(path);
         return false;
     }

@@ -52,6 +52,7 @@ Item {
                     visible: false
                 }
                 ColorOverlay {
+                    cached: true // drawn once, not on every frame
                     anchors.fill: searchIcon
                     source: searchIcon
                     color: Material.accent

@@ -63,6 +63,7 @@ Item {
                     visible: false
                 }
                 ColorOverlay {
+                    cached: true // drawn once, not on every frame
                     anchors.fill: lockIcon
                     source: lockIcon
                     color: Material.accent
