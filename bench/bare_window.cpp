@@ -7,6 +7,8 @@
 //                               and stays up until killed
 //   bare_window --idle SECONDS  then, after one settling second, prints
 //                               "idle <cpu ms> <wall ms> <frames>" and exits
+//   --animate                   a 300 x 300 square changes colour every 300 ms, as often as the
+//                               idle screen changes its picture: the platform's own cost of a frame
 #include "BenchSupport.h"
 
 #include <QGuiApplication>
@@ -33,6 +35,20 @@ ApplicationWindow {
         anchors.centerIn: parent
         text: "Bare window"
     }
+    Rectangle {
+        id: square
+        visible: ANIMATE
+        anchors.centerIn: parent
+        width: 300
+        height: 300
+        color: "#3060a0"
+    }
+    Timer {
+        interval: 300
+        repeat: true
+        running: ANIMATE
+        onTriggered: square.color = Qt.rgba(Math.random(), Math.random(), Math.random(), 1)
+    }
 }
 )";
 
@@ -50,7 +66,7 @@ int main(int argc, char* argv[])
 
     QQuickStyle::setStyle("Material");
     QQmlApplicationEngine engine;
-    engine.loadData(kQml);
+    engine.loadData(QByteArray(kQml).replace("ANIMATE", args.contains("--animate") ? "true" : "false"));
     if (engine.rootObjects().isEmpty())
         return 2;
     std::printf("stamp load %lld\n", static_cast<long long>(bench::monotonicNs()));

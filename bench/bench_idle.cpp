@@ -1,7 +1,10 @@
 // CPU use of the real window idle on "ScanScreens" (the card and ticket prompts taking turns, the
 // clock ticking), as a percentage of one core over the whole process (render and Mesa threads
 // included), beside the bare window (bare_window: ApplicationWindow, Material, one Label) idle
-// for the same time, one after the other. Target: the real window under 2 % of one core.
+// for the same time, one after the other, and beside the bare window redrawing a 300 x 300 square as
+// often as the idle screen changes its picture (the platform's own cost of those frames: with
+// software OpenGL, as under Xvfb, each frame redraws the whole window on the CPU).
+// Target: the real window under 2 % of one core.
 //
 //   bench_idle [SECONDS]    measuring time of each, 30 s unless given
 #include "BenchSupport.h"
@@ -44,30 +47,30 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     const double seconds = argc > 1 ? std::max(1.0, QByteArray(argv[1]).toDouble()) : 30.0;
 
-    // The reference first, alone.
-    Idle bare;
-    {
+    // The references first, alone.
+    const auto runBare = [seconds](const QStringList& extra, Idle* result) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(BARE_WINDOW, {"--idle", QString::number(seconds)});
+        child.start(BARE_WINDOW, QStringList{"--idle", QString::number(seconds)} + extra);
         if (!child.waitForFinished(int(seconds * 1000) + 30000)) {
             std::fprintf(stderr, "bare window did not finish\n");
             child.kill();
-            return 2;
+            return false;
         }
-        bool found = false;
         for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() == 4 && parts[0] == "idle") {
-                bare = {parts[1].toDouble(), parts[2].toDouble(), parts[3].toInt()};
-                found = true;
+                *result = {parts[1].toDouble(), parts[2].toDouble(), parts[3].toInt()};
+                return true;
             }
         }
-        if (!found) {
-            std::fprintf(stderr, "bare window reported nothing\n");
-            return 2;
-        }
-    }
+        std::fprintf(stderr, "bare window reported nothing\n");
+        return false;
+    };
+    Idle bare;
+    Idle animated;
+    if (!runBare({}, &bare) || !runBare({"--animate"}, &animated))
+        return 2;
 
     bench::IdleWindow idle;
     QString error;
@@ -98,6 +101,10 @@ int main(int argc, char* argv[])
                 ours.fps());
     std::printf("%-36s %6.2f %% %10.1f %10.1f\n", "reference: bare ApplicationWindow", bare.percent(),
                 bare.cpuMs, bare.fps());
+    std::printf("%-36s %6.2f %% %10.1f %10.1f\n", "reference: bare, square every 300 ms", animated.percent(),
+                animated.cpuMs, animated.fps());
+    const auto perFrame = [](const Idle& i) { return i.frames > 0 ? i.cpuMs / i.frames : 0.0; };
+    std::printf("CPU per frame: kestrel %.2f ms, bare animated %.2f ms\n", perFrame(ours), perFrame(animated));
     if (screenAfter != "ScanScreens") {
         std::printf("FAIL: the screen changed to %s while idle\n", qPrintable(screenAfter));
         return 1;
