@@ -4,6 +4,7 @@
 #   ./kestrel.sh test   set up, build and run every test
 #   ./kestrel.sh bench  set up, build and run the benchmarks
 #   ./kestrel.sh gallery  render every screen into docs/gallery (PNG)
+#   ./kestrel.sh package  set up, build and make the Debian package in build/package
 #   ./kestrel.sh build  set up and build only
 set -euo pipefail
 
@@ -90,6 +91,11 @@ gallery() {
   xvfb-run -a -s "-screen 0 480x800x24" "$BUILD/tools/gallery/kestrel-gallery" "$out"
 }
 
+package() {
+  build --target kestrel kestrel-sounds
+  cpack -G DEB -B "$BUILD/package" --config "$BUILD/CPackConfig.cmake"
+}
+
 test_all() {
   build
   cd "$BUILD"
@@ -105,5 +111,6 @@ case "$cmd" in
   build) build ;;
   gallery) gallery ;;
   bench) bench ;;
-  *) echo "usage: $0 run|test|build|bench|gallery" >&2; exit 2 ;;
+  package) package ;;
+  *) echo "usage: $0 run|test|build|bench|gallery|package" >&2; exit 2 ;;
 esac

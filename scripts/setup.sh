@@ -20,6 +20,8 @@ PACKAGES=(
   libmosquitto-dev mosquitto mosquitto-clients libqrcodegencpp-dev fonts-dejavu-core
   # headless rendering and QR decoding in tests
   xvfb xauth libgl1-mesa-dri zbar-tools
+  # the Debian package and its checks (dpkg-shlibdeps, lintian, systemd-analyze)
+  dpkg-dev lintian systemd
 )
 
 missing=()
