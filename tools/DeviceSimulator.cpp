@@ -107,6 +107,7 @@ void DeviceSimulator::onConnected()
     if (m_stopping)
         return;
     publishEverything();
+    emit ready();
     if (m_options.once) {
         m_connectTimer.stop();
         m_stopping = true;
@@ -311,11 +312,67 @@ void DeviceSimulator::endTap()
         execute(m_queued.takeFirst());
 }
 
+QString DeviceSimulator::checkCommand(const QString& line)
+{
+    const QStringList words = line.simplified().split(' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("empty command");
+    const QString command = words.first().toLower();
+    const QString argument = words.value(1);
+    // Interactive or from a file, a stray word is a typing mistake worth pointing at.
+    const auto tooMany = [&](int arguments) {
+        if (words.size() <= arguments + 1)
+            return QString();
+        return "\"" + command + "\" takes " + (arguments == 0 ? "no argument" : "one argument");
+    };
+    static const QStringList bare{"retry", "card", "removed", "help", "quit", "exit"};
+    if (bare.contains(command))
+        return tooMany(0);
+    if (command == "valid") {
+        if (!argument.isEmpty() && !PassengerFactory::validKinds().contains(argument))
+            return "unknown kind \"" + argument + "\"; kinds: " + PassengerFactory::validKinds().join(", ");
+        return tooMany(1);
+    }
+    if (command == "invalid") {
+        bool ok = true;
+        if (!argument.isEmpty() && (argument.toInt(&ok) <= 0 || !ok))
+            return QStringLiteral("deny reason must be a positive number");
+        return tooMany(1);
+    }
+    if (command == "maintenance") {
+        // The rest of the line as typed: JSON keeps its blanks.
+        const QString json = line.trimmed().mid(words.first().size()).trimmed();
+        if (json.isEmpty())
+            return QString();
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return QStringLiteral("a configuration barcode is a JSON object");
+        return QString();
+    }
+    if (command == "status") {
+        if (!ValidatorService::statusWords().contains(argument.toLower()))
+            return "status must be one of: " + ValidatorService::statusWords().join(", ");
+        return tooMany(1);
+    }
+    if (command == "ignition") {
+        if (argument.toLower() != "on" && argument.toLower() != "off")
+            return QStringLiteral("ignition must be \"on\" or \"off\"");
+        return tooMany(1);
+    }
+    return "unknown command \"" + command + "\" (try help)";
+}
+
 void DeviceSimulator::execute(const QString& line)
 {
     const QStringList words = line.simplified().split(' ', Qt::SkipEmptyParts);
     if (words.isEmpty() || m_stopping)
         return;
+    const QString problem = checkCommand(line);
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << "[Sim] WARN: " + problem.left(1).toUpper() + problem.mid(1);
+        return;
+    }
     const QString command = words.first().toLower();
     const QString argument = words.value(1);
     static const QStringList passengerCommands{"valid", "invalid", "retry", "card", "removed"};
@@ -341,23 +398,12 @@ void DeviceSimulator::execute(const QString& line)
         return;
     }
     if (command == "valid") {
-        if (argument.isEmpty()) {
-            play(validForReaders());
-        } else if (const auto passenger = m_passengers.valid(argument)) {
-            play(*passenger);
-        } else {
-            qWarning().noquote() << "[Sim] WARN: Unknown kind \"" + argument +
-                                        "\"; kinds: " + PassengerFactory::validKinds().join(", ");
-        }
+        play(argument.isEmpty() ? validForReaders() : *m_passengers.valid(argument));
     } else if (command == "invalid") {
-        bool ok = true;
-        const int reason = argument.toInt(&ok);
         if (argument.isEmpty())
             play(m_passengers.randomInvalid(m_validator.barcode().enabled()));
-        else if (!ok || reason <= 0)
-            qWarning().noquote() << "[Sim] WARN: Deny reason must be a positive number";
         else
-            play(m_passengers.invalid(reason, m_validator.barcode().enabled()));
+            play(m_passengers.invalid(argument.toInt(), m_validator.barcode().enabled()));
     } else if (command == "retry") {
         tapRetry();
     } else if (command == "card") {
@@ -365,19 +411,11 @@ void DeviceSimulator::execute(const QString& line)
     } else if (command == "removed") {
         removeCard();
     } else if (command == "maintenance") {
-        // The rest of the line as typed: JSON keeps its blanks.
         scanMaintenanceBarcode(line.trimmed().mid(words.first().size()).trimmed());
     } else if (command == "status") {
-        if (!m_validator.setStatus(argument.toLower()))
-            qWarning().noquote() << "[Sim] WARN: Status must be one of : " +
-                                        ValidatorService::statusWords().join(", ");
+        m_validator.setStatus(argument.toLower());
     } else if (command == "ignition") {
-        if (argument.toLower() == "on" || argument.toLower() == "off")
-            m_board.setIgnition(argument.toLower() == "on");
-        else
-            qWarning().noquote() << "[Sim] WARN: Ignition must be \"on\" or \"off\"";
-    } else {
-        qWarning().noquote() << "[Sim] WARN: Unknown command \"" + command + "\" (try help)";
+        m_board.setIgnition(argument.toLower() == "on");
     }
 }
 

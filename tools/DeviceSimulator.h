@@ -35,12 +35,16 @@ public:
 
     void start();
     static QString commandHelp();
+    // Why a command line would be refused (unknown word, bad argument); empty when it is fine.
+    static QString checkCommand(const QString& line);
 
 public slots:
     // One console command line.
     void execute(const QString& line);
 
 signals:
+    // Connected and every service's state published: the device is up.
+    void ready();
     void finished(int exitCode);
 
 private:

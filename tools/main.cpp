@@ -1,4 +1,5 @@
 #include "DeviceSimulator.h"
+#include "Scenario.h"
 #include "StdinReader.h"
 
 #include <QCommandLineParser>
@@ -9,6 +10,19 @@
 #include <cstdio>
 
 namespace {
+
+const char* const kDemoScenario = ":/scenarios/demo.txt";
+
+const char* const kScenarioHelp =
+    "Scenario files (--scenario): one command per line as \"+SECONDS COMMAND\", the command run\n"
+    "SECONDS (decimals allowed) after the line before it, the first line after the broker\n"
+    "connection. Blank lines and lines starting with # are skipped. Every line is checked\n"
+    "before anything runs. Passengers come only from the file unless -i is given. At the end the\n"
+    "simulator keeps playing the device (end with \"+0 quit\" to stop), or starts over with --loop.\n"
+    "  # a passenger, then the vehicle parked for ten seconds\n"
+    "  +2   valid purse\n"
+    "  +4   ignition off\n"
+    "  +10  ignition on\n";
 
 QtMessageHandler gQtHandler = nullptr;
 
@@ -33,7 +47,7 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Plays every device service of a Kestrel validator over an MQTT broker.\n\n" +
-        sim::DeviceSimulator::commandHelp());
+        sim::DeviceSimulator::commandHelp() + "\n\n" + kScenarioHelp);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
@@ -46,6 +60,9 @@ int main(int argc, char* argv[])
         {"once", "Publish the initial states, then exit after about a second."},
         {{"s", "seed"}, "Seed of the random passengers, for repeatable runs.", "seed"},
         {"verbose", "Also log the periodic status reports."},
+        {"scenario", "Run the commands of a scenario file on its timeline (see below).", "file"},
+        {"loop", "Start the scenario over after its last line."},
+        {"demo", "Walk through every passenger screen, over and over, at a pace to watch."},
     });
     parser.process(app);
 
@@ -73,6 +90,24 @@ int main(int argc, char* argv[])
     } else {
         options.seed = QRandomGenerator::global()->generate();
     }
+    const bool demo = parser.isSet("demo");
+    if (demo && parser.isSet("scenario"))
+        return fail("--demo and --scenario exclude each other");
+    if (parser.isSet("loop") && !parser.isSet("scenario"))
+        return fail("--loop needs --scenario");
+    sim::Scenario scenario;
+    const bool scripted = demo || parser.isSet("scenario");
+    if (scripted) {
+        if (options.once)
+            return fail("--once and a scenario exclude each other");
+        if (!scenario.load(demo ? QString(kDemoScenario) : parser.value("scenario")))
+            return fail(scenario.errorString().replace('\n', "\nkestrel-sim: "));
+        if ((demo || parser.isSet("loop")) && scenario.durationMsec() == 0)
+            return fail("a scenario that loops needs some time in it");
+        // The file decides who comes along.
+        if (!parser.isSet("interval"))
+            options.intervalSec = 0;
+    }
     if (!parser.isSet("verbose")) {
         QLoggingCategory::setFilterRules("*.debug=false");
         gQtHandler = qInstallMessageHandler(quietHandler);
@@ -83,6 +118,24 @@ int main(int argc, char* argv[])
     if (!options.once) {
         auto* console = new sim::StdinReader(&app);
         QObject::connect(console, &sim::StdinReader::lineRead, &simulator, &sim::DeviceSimulator::execute);
+    }
+    bool started = false;
+    if (scripted) {
+        const bool loop = demo || parser.isSet("loop");
+        QObject::connect(&scenario, &sim::Scenario::command, &simulator, &sim::DeviceSimulator::execute);
+        QObject::connect(&scenario, &sim::Scenario::finished, &simulator, [] {
+            qInfo().noquote() << "[Sim] Scenario done; still playing the device ('quit' ends it)";
+        });
+        // The timeline starts once, with the first connection; a reconnection does not rewind it.
+        QObject::connect(&simulator, &sim::DeviceSimulator::ready, &scenario, [&scenario, &started, loop] {
+            if (started)
+                return;
+            started = true;
+            qInfo().noquote() << QString("[Sim] Scenario : %1 step(s)%2")
+                                     .arg(scenario.steps().size())
+                                     .arg(loop ? ", looping" : "");
+            scenario.play(loop);
+        });
     }
     simulator.start();
     return app.exec();

@@ -10,15 +10,18 @@
 #include "Peripheral/Network.h"
 #include "Peripheral/Update.h"
 #include "Peripheral/Validator.h"
+#include "Scenario.h"
 #include "support/BrokerFixture.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -96,6 +99,14 @@ private slots:
     void consoleCommands();
     void badCommandLine_data();
     void badCommandLine();
+
+    // Scenario files: the parser, then timelines played over the broker.
+    void scenarioLines_data();
+    void scenarioLines();
+    void scenarioStopsBeforeRunning();
+    void scenarioTimeline();
+    void scenarioLoops();
+    void demoScenario();
     void loggedRequests_data();
     void loggedRequests();
     void statesAgainAfterReconnection();
@@ -124,8 +135,19 @@ private:
     // Everything the simulator has logged so far.
     QString simLog();
     void publish(const QString& topic, const QByteArray& payload);
+    QString writeFile(const QString& name, const QByteArray& text);
+    // Runs the event loop until messages matching `events` (topic, path, value) have arrived in
+    // that order, and returns when each arrived, in milliseconds from `clock`'s start.
+    struct Expected
+    {
+        QString topic;
+        QString path;
+        QJsonValue value;
+    };
+    QList<qint64> arrivals(const QList<Expected>& events, const QElapsedTimer& clock, int timeoutMillis);
 
     BrokerFixture m_broker;
+    QTemporaryDir m_files;
     std::unique_ptr<BrokerSubscriber> m_sub;
     std::unique_ptr<QProcess> m_sim;
     QByteArray m_simLog;
@@ -261,6 +283,37 @@ QString tst_KestrelSim::simLog()
 void tst_KestrelSim::publish(const QString& topic, const QByteArray& payload)
 {
     QVERIFY(m_broker.publish(topic, payload));
+}
+
+QString tst_KestrelSim::writeFile(const QString& name, const QByteArray& text)
+{
+    QFile file(m_files.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qWarning("cannot write %s", qPrintable(file.fileName()));
+    return file.fileName();
+}
+
+QList<qint64> tst_KestrelSim::arrivals(const QList<Expected>& events, const QElapsedTimer& clock,
+                                       int timeoutMillis)
+{
+    QList<qint64> stamps; // when each message was first seen
+    QList<qint64> found;
+    int next = 0;
+    QDeadlineTimer deadline(timeoutMillis);
+    while (found.size() < events.size() && !deadline.hasExpired()) {
+        const QList<BrokerSubscriber::Message> all = m_sub->messages();
+        while (stamps.size() < all.size())
+            stamps << clock.elapsed();
+        for (; next < all.size() && found.size() < events.size(); ++next) {
+            const Expected& event = events.at(found.size());
+            if (all.at(next).topic == event.topic &&
+                (event.value.isUndefined() || valueAt(all.at(next).payload, event.path) == event.value))
+                found << stamps.at(next);
+        }
+        if (found.size() < events.size())
+            QTest::qWait(2);
+    }
+    return found;
 }
 
 void tst_KestrelSim::initialStates_data()
@@ -644,6 +697,14 @@ void tst_KestrelSim::badCommandLine_data()
     QTest::newRow("interval not a number") << QStringList{"-i", "often"};
     QTest::newRow("interval too short") << QStringList{"-i", "0.001"};
     QTest::newRow("seed not a number") << QStringList{"--seed", "x"};
+
+    const QString good = writeFile("good.txt", "+1 valid\n");
+    const QString timeless = writeFile("timeless.txt", "+0 ignition off\n+0 ignition on\n");
+    QTest::newRow("loop without a scenario") << QStringList{"--loop"};
+    QTest::newRow("demo and a scenario") << QStringList{"--demo", "--scenario", good};
+    QTest::newRow("once and a scenario") << QStringList{"--once", "--scenario", good};
+    QTest::newRow("scenario file missing") << QStringList{"--scenario", m_files.filePath("none.txt")};
+    QTest::newRow("looping without time") << QStringList{"--loop", "--scenario", timeless};
 }
 
 void tst_KestrelSim::badCommandLine()
@@ -656,6 +717,186 @@ void tst_KestrelSim::badCommandLine()
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 1);
     QVERIFY(sim.readAllStandardError().startsWith("kestrel-sim: "));
+}
+
+void tst_KestrelSim::scenarioLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("steps");  // "line@msec:command"
+    QTest::addColumn<QStringList>("errors"); // each names its line; none when the text is good
+
+    const auto good = [](const char* name, const QByteArray& text, const QStringList& steps) {
+        QTest::newRow(name) << text << steps << QStringList();
+    };
+    const auto bad = [](const char* name, const QByteArray& text, const QStringList& errors) {
+        QTest::newRow(name) << text << QStringList() << errors;
+    };
+
+    good("whole seconds", "+0 valid\n+2 ignition off\n", {"1@0:valid", "2@2000:ignition off"});
+    good("decimals", "+1.5 retry\n+.25 card\n+3. removed\n+0.001 help\n",
+         {"1@1500:retry", "2@250:card", "3@3000:removed", "4@1:help"});
+    good("comments, blanks, indents and CRLF", "# start\r\n\r\n   +1   valid   purse\r\n\t# end\r\n",
+         {"3@1000:valid   purse"});
+    good("arguments of every command",
+         "+1 valid capping-journeys\n+1 invalid 207\n+1 status out-of-service\n+1 STATUS No-Ntp\n"
+         "+1 ignition on\n+1 invalid\n+1 quit\n",
+         {"1@1000:valid capping-journeys", "2@1000:invalid 207", "3@1000:status out-of-service",
+          "4@1000:STATUS No-Ntp", "5@1000:ignition on", "6@1000:invalid", "7@1000:quit"});
+    good("configuration barcode kept whole", R"(+1 maintenance {"validator": {"obc": "mqtt://a#b:1884"}})",
+         {R"(1@1000:maintenance {"validator": {"obc": "mqtt://a#b:1884"}})"});
+    good("a day at most", "+86400 valid\n", {"1@86400000:valid"});
+
+    bad("no time", "valid\n", {"line 1: \"valid\" is not a time"});
+    bad("time without plus", "# absolute?\n2.0 ignition off\n", {"line 2: \"2.0\" is not a time"});
+    bad("comma decimal", "+1,5 valid\n", {"line 1: \"+1,5\" is not a time"});
+    bad("negative time", "+-1 valid\n", {"line 1: \"+-1\" is not a time"});
+    bad("exponent", "+1e3 valid\n", {"line 1: \"+1e3\" is not a time"});
+    bad("unit", "+5s valid\n", {"line 1: \"+5s\" is not a time"});
+    bad("more than a day", "+86401 valid\n", {"line 1: 86401 s is more than a day"});
+    bad("time alone", "+1\n", {"line 1: no command after +1"});
+    bad("unknown command", "+1 vaild\n", {"line 1: unknown command \"vaild\""});
+    bad("unknown kind", "+1 valid unicorn\n", {"line 1: unknown kind \"unicorn\""});
+    bad("deny reason not a number", "+1 invalid soon\n", {"line 1: deny reason must be a positive number"});
+    bad("deny reason zero", "+1 invalid 0\n", {"line 1: deny reason must be a positive number"});
+    bad("unknown status", "+1 status sleepy\n", {"line 1: status must be one of"});
+    bad("status missing", "+1 status\n", {"line 1: status must be one of"});
+    bad("ignition neither on nor off", "+1 ignition maybe\n", {"line 1: ignition must be"});
+    bad("stray word", "+1 ignition off now\n", {"line 1: \"ignition\" takes one argument"});
+    bad("argument to a bare command", "+1 retry twice\n", {"line 1: \"retry\" takes no argument"});
+    bad("configuration barcode not JSON", "+1 maintenance {oops\n", {"line 1: a configuration barcode"});
+    bad("after quit", "+1 quit\n\n+1 valid\n", {"line 3: never runs: the simulator quits on line 1"});
+    bad("every bad line named", "+1 valid\nbad\n+1 valid\n+1 status x\n",
+        {"line 2: \"bad\" is not a time", "line 4: status must be one of"});
+    bad("nothing to do", "# only a comment\n\n", {"no command"});
+    bad("empty", "", {"no command"});
+}
+
+void tst_KestrelSim::scenarioLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, errors);
+
+    sim::Scenario scenario;
+    // A bad text leaves nothing of the one before.
+    QVERIFY(scenario.parse("+1 valid\n"));
+    const bool ok = scenario.parse(QString::fromUtf8(text));
+    QStringList actual;
+    for (const sim::Scenario::Step& step : scenario.steps())
+        actual << QString("%1@%2:%3").arg(step.line).arg(step.delayMsec).arg(step.command);
+    QCOMPARE(actual, steps);
+    QCOMPARE(ok, errors.isEmpty());
+    const QStringList lines = scenario.errorString().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), errors.size());
+    for (int i = 0; i < errors.size(); ++i)
+        QVERIFY2(lines.at(i).startsWith(errors.at(i)), qPrintable(lines.at(i)));
+}
+
+void tst_KestrelSim::scenarioStopsBeforeRunning()
+{
+    const QString file = writeFile("typo.txt", "+0 ignition off\n+1 ignition of\n# fine\n+1 valid unicorn\n");
+    sync();
+    QProcess sim;
+    sim.start(KESTREL_SIM,
+              {"-H", m_broker.host(), "-P", QString::number(m_broker.port()), "--scenario", file});
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 1);
+    const QString error = QString::fromUtf8(sim.readAllStandardError());
+    QVERIFY2(error.contains("kestrel-sim: typo.txt:2: ignition must be"), qPrintable(error));
+    QVERIFY2(error.contains("kestrel-sim: typo.txt:4: unknown kind"), qPrintable(error));
+    // Not even the good first line ran.
+    const QList<BrokerSubscriber::Message> published = sync();
+    QVERIFY2(published.isEmpty(), qPrintable(published.value(0).topic));
+}
+
+void tst_KestrelSim::scenarioTimeline()
+{
+    const QString file =
+        writeFile("timeline.txt", "# the vehicle parked for half a second, then the validator down and up\n"
+                                  "+0.3 ignition off\n"
+                                  "\n"
+                                  "+0.5   ignition on\n"
+                                  "+0.4 status offline\n"
+                                  "+0   status online\n"
+                                  "+0.3 quit\n");
+    stopSim();
+    sync();
+    m_sim.reset(new QProcess);
+    m_simLog.clear();
+    QElapsedTimer clock;
+    clock.start();
+    m_sim->start(KESTREL_SIM,
+                 {"-H", m_broker.host(), "-P", QString::number(m_broker.port()), "--scenario", file});
+    // The timeline starts when the device's states are out.
+    const QList<qint64> at = arrivals({{kLastInitialTopic, "", QJsonValue::Undefined},
+                                       {"tessel/board/event", "data", 0},
+                                       {"tessel/board/event", "data", 1},
+                                       {"tessel/zuv/status", "service", false},
+                                       {"tessel/zuv/status", "service", true},
+                                       {"tessel/zuv/status", "service", false}},
+                                      clock, 10000);
+    QVERIFY2(at.size() == 6, qPrintable(QString("%1 of 6 events in order; ").arg(at.size()) + simLog()));
+    const qint64 due[] = {300, 800, 1200, 1200, 1500};
+    for (int i = 1; i < at.size(); ++i) {
+        const qint64 late = at.at(i) - at.at(0) - due[i - 1];
+        // The two clocks differ by the subscriber's delays; a step early or late by a whole
+        // delay is a fault, tens of milliseconds are a busy machine.
+        QVERIFY2(
+            late > -100 && late < 400,
+            qPrintable(
+                QString("event %1 at %2 ms, due at %3 ms").arg(i).arg(at.at(i) - at.at(0)).arg(due[i - 1])));
+    }
+    // The last line was quit: the simulator leaves by itself.
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->state(), QProcess::NotRunning, 5000);
+    QCOMPARE(m_sim->exitCode(), 0);
+}
+
+void tst_KestrelSim::scenarioLoops()
+{
+    const QString file = writeFile("loop.txt", "+0.2 ignition off\n+0.2 ignition on\n");
+    stopSim();
+    sync();
+    m_sim.reset(new QProcess);
+    m_simLog.clear();
+    QElapsedTimer clock;
+    clock.start();
+    m_sim->start(KESTREL_SIM, {"-H", m_broker.host(), "-P", QString::number(m_broker.port()), "--scenario",
+                               file, "--loop"});
+    QList<Expected> events{{kLastInitialTopic, "", QJsonValue::Undefined}};
+    for (int round = 0; round < 3; ++round)
+        events << Expected{"tessel/board/event", "data", 0} << Expected{"tessel/board/event", "data", 1};
+    const QList<qint64> at = arrivals(events, clock, 10000);
+    QVERIFY2(at.size() == events.size(), qPrintable(simLog()));
+    const qint64 late = at.last() - at.first() - 1200;
+    QVERIFY2(
+        late > -100 && late < 400,
+        qPrintable(QString("third round over after %1 ms, due after 1200 ms").arg(at.last() - at.first())));
+}
+
+void tst_KestrelSim::demoScenario()
+{
+    // The built-in demo is the committed file; it shows every passenger screen.
+    sim::Scenario demo;
+    QVERIFY2(demo.load(KESTREL_SOURCE_DIR "/tools/scenarios/demo.txt"), qPrintable(demo.errorString()));
+    QStringList commands;
+    for (const sim::Scenario::Step& step : demo.steps())
+        commands << step.command.simplified().toLower();
+    QVERIFY(commands.filter(QRegularExpression("^valid \\S+$")).size() >= 3);
+    QVERIFY(commands.contains("invalid 207") || commands.contains("invalid 103")); // already validated
+    QVERIFY(!commands.filter(QRegularExpression("^invalid (?!207|103)\\d+$")).isEmpty());
+    for (const char* needed :
+         {"retry", "status out-of-service", "status offline", "status init", "ignition off", "ignition on"})
+        QVERIFY2(commands.contains(needed), needed);
+    // Each round ends where the next begins: validator online, ignition on.
+    QCOMPARE(commands.filter("status ").last(), QString("status online"));
+    QCOMPARE(commands.filter("ignition ").last(), QString("ignition on"));
+
+    // The program plays it from its own resources.
+    QVERIFY(startSim({"--demo"}));
+    publish("tessel/rfid/enable", R"({"autoread": true})");
+    QVERIFY2(m_sub->waitForTopic("tessel/zuv/rfid/scanned", 8000), qPrintable(simLog()));
+    const QString first = demo.steps().first().command;
+    QVERIFY2(simLog().contains("[Sim] Command : " + first), qPrintable(simLog()));
 }
 
 void tst_KestrelSim::loggedRequests_data()
