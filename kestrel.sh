@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Kestrel's one entry point for people and CI.
 #   ./kestrel.sh run    set up, build, start a local broker, the device simulator and the UI
+#   ./kestrel.sh run --demo   the same with the simulator walking through every passenger screen
 #   ./kestrel.sh test   set up, build and run every test
 #   ./kestrel.sh bench  set up, build and run the benchmarks
 #   ./kestrel.sh gallery  render every screen into docs/gallery (PNG)
@@ -34,16 +35,25 @@ free_port() {
 }
 
 run() {
+  local sim_args=()
+  if [ "${1:-}" = "--demo" ]; then
+    sim_args=(--demo)
+    shift
+  fi
+  local port rundir headless=""
+  rundir="$BUILD/run"
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    headless=1
+    echo "No display: the UI runs under Xvfb, and every screen it shows is saved as a PNG in $rundir/screens/"
+  fi
   build --target kestrel kestrel-sim
-  local port rundir
   PIDS=()
   port="$(free_port)"
-  rundir="$BUILD/run"
   mkdir -p "$rundir"
   printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$port" >"$rundir/mosquitto.conf"
   /usr/sbin/mosquitto -c "$rundir/mosquitto.conf" >"$rundir/mosquitto.log" 2>&1 &
   PIDS+=($!)
-  # xvfb-run leaves its children behind when killed alone.
+  # Children of the background jobs (the captures' tail and helpers) go with them.
   trap 'for p in "${PIDS[@]}"; do pkill -TERM -P "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done' EXIT INT TERM
   sleep 0.3
   echo "Broker on 127.0.0.1:$port (log: $rundir/mosquitto.log)"
@@ -53,11 +63,23 @@ run() {
   fi
   [ -f "$rundir/serialnumber" ] || echo "KST-DEMO-0001" >"$rundir/serialnumber"
   local ui=("$BUILD/kestrel" -f "$rundir/gui.conf" -H 127.0.0.1 -P "$port" -e "$@")
-  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display: running the UI under Xvfb"
-    ui=(xvfb-run -a -s "-screen 0 480x800x24" "${ui[@]}")
+  : >"$rundir/ui.log"
+  if [ -n "$headless" ]; then
+    # Our own X server, so that the captures know its display; it says which one when ready.
+    rm -f "$rundir/xvfb.display" "$rundir"/screens/*.png
+    Xvfb -displayfd 3 -screen 0 480x800x24 -nolisten tcp 3>"$rundir/xvfb.display" >"$rundir/xvfb.log" 2>&1 &
+    PIDS+=($!)
+    for _ in $(seq 100); do
+      grep -q '[0-9]' "$rundir/xvfb.display" 2>/dev/null && break
+      sleep 0.1
+    done
+    grep -q '[0-9]' "$rundir/xvfb.display" || { echo "Xvfb did not start (log: $rundir/xvfb.log)" >&2; return 1; }
+    export DISPLAY=":$(tr -dc 0-9 <"$rundir/xvfb.display")"
+    "$ROOT/scripts/screen-captures.sh" "$rundir/ui.log" "$rundir/screens" &
+    PIDS+=($!)
+    echo "Xvfb on $DISPLAY"
   fi
-  local sim=("$BUILD/tools/kestrel-sim" -H 127.0.0.1 -P "$port")
+  local sim=("$BUILD/tools/kestrel-sim" -H 127.0.0.1 -P "$port" "${sim_args[@]}")
   cd "$rundir"
   if [ -t 0 ]; then
     # At a terminal the simulator takes commands (valid, invalid 103, ignition off, quit, ...).
@@ -68,7 +90,8 @@ run() {
   else
     "${sim[@]}" </dev/null >"$rundir/sim.log" 2>&1 &
     PIDS+=($!)
-    "${ui[@]}"
+    echo "Simulator running (log: $rundir/sim.log)"
+    "${ui[@]}" 2>&1 | tee -a "$rundir/ui.log"
   fi
 }
 
@@ -112,5 +135,5 @@ case "$cmd" in
   gallery) gallery ;;
   bench) bench ;;
   package) package ;;
-  *) echo "usage: $0 run|test|build|bench|gallery|package" >&2; exit 2 ;;
+  *) echo "usage: $0 run [--demo]|test|build|bench|gallery|package" >&2; exit 2 ;;
 esac

@@ -22,6 +22,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri zbar-tools
   # the Debian package and its checks (dpkg-shlibdeps, lintian, systemd-analyze)
   dpkg-dev lintian systemd
+  # captures of the window in a run without a display (import)
+  imagemagick
 )
 
 missing=()
