@@ -398,7 +398,10 @@ void DeviceSimulator::execute(const QString& line)
         return;
     }
     if (command == "valid") {
-        play(argument.isEmpty() ? validForReaders() : *m_passengers.valid(argument));
+        if (argument.isEmpty())
+            play(validForReaders());
+        else if (const auto passenger = m_passengers.valid(argument))
+            play(*passenger);
     } else if (command == "invalid") {
         if (argument.isEmpty())
             play(m_passengers.randomInvalid(m_validator.barcode().enabled()));
