@@ -23,24 +23,29 @@ const int kRemoveDelayMsec = 600;
 } // namespace
 
 DeviceSimulator::DeviceSimulator(const Options& options, QObject* parent)
-    : QObject(parent), m_options(options), m_validator(m_mqtt), m_board(m_mqtt, options.seed + 1),
-      m_inspector(m_mqtt, options.seed + 2), m_network(m_mqtt), m_device(m_mqtt), m_clock(m_mqtt),
+    : QObject(parent), m_options(options),
+      m_validator(clientFor("zuv"), clientFor("rfid"), clientFor("barcode")),
+      m_board(clientFor("board"), options.seed + 1), m_inspector(clientFor("inspector"), options.seed + 2),
+      m_network(clientFor("network")), m_device(clientFor("device")), m_clock(clientFor("device")),
       m_passengers(options.seed + 3), m_random(options.seed + 4)
 {
-    m_mqtt.setHostname(options.host);
-    m_mqtt.setPort(options.port);
-    m_mqtt.setClientId(QString("kestrel-sim_%1").arg(QCoreApplication::applicationPid()));
     // Should the simulator die, the user interface learns that the validator service is gone.
     m_mqtt.setWillTopic(m_validator.base() + "/status");
     m_mqtt.setWillMessage(ValidatorService::serviceDownPayload());
     m_mqtt.setWillQoS(1);
     m_mqtt.setWillRetain(false);
 
-    connect(&m_mqtt, &manager::MqttClient::connected, this, &DeviceSimulator::onConnected);
-    connect(&m_mqtt, &manager::MqttClient::disconnected, this, &DeviceSimulator::onDisconnected);
+    std::vector<manager::MqttClient*> clients{&m_mqtt};
+    for (const auto& client : m_otherClients)
+        clients.push_back(client.get());
+    for (manager::MqttClient* client : clients) {
+        connect(client, &manager::MqttClient::connected, this, &DeviceSimulator::onClientConnected);
+        connect(client, &manager::MqttClient::disconnected, this, &DeviceSimulator::onClientDisconnected);
+        connect(client, &manager::MqttClient::error, this, [](const QString& text) {
+            qWarning().noquote() << "[Sim] WARN: Broker connection : " + text;
+        });
+    }
     connect(&m_mqtt, &manager::MqttClient::received, this, &DeviceSimulator::onReceived);
-    connect(&m_mqtt, &manager::MqttClient::error, this,
-            [](const QString& text) { qWarning().noquote() << "[Sim] WARN: Broker connection : " + text; });
 
     for (SimulatedService* service :
          std::initializer_list<SimulatedService*>{&m_validator, &m_validator.rfid(), &m_validator.barcode(),
@@ -70,6 +75,79 @@ DeviceSimulator::DeviceSimulator(const Options& options, QObject* parent)
             });
 }
 
+const QStringList& DeviceSimulator::loginNames()
+{
+    static const QStringList names{"zuv", "rfid", "barcode", "board", "inspector", "network", "device"};
+    return names;
+}
+
+manager::MqttClient& DeviceSimulator::clientFor(const QString& login)
+{
+    manager::MqttClient* client = &m_mqtt;
+    if (!m_options.logins.isEmpty() && login != "zuv") {
+        for (const auto& other : m_otherClients) {
+            if (other->objectName() == login)
+                return *other;
+        }
+        m_otherClients.push_back(std::make_unique<manager::MqttClient>());
+        client = m_otherClients.back().get();
+    }
+    QString id = QString("kestrel-sim_%1").arg(QCoreApplication::applicationPid());
+    if (!m_options.logins.isEmpty()) {
+        id += "_" + login;
+        client->setUsername(login);
+        client->setPassword(m_options.logins.value(login));
+    }
+    client->setObjectName(login);
+    client->setHostname(m_options.host);
+    client->setPort(m_options.port);
+    client->setClientId(id);
+    return *client;
+}
+
+bool DeviceSimulator::connected() const
+{
+    if (!m_mqtt.isConnected())
+        return false;
+    for (const auto& client : m_otherClients) {
+        if (!client->isConnected())
+            return false;
+    }
+    return true;
+}
+
+bool DeviceSimulator::anyConnected() const
+{
+    if (m_mqtt.isConnected())
+        return true;
+    for (const auto& client : m_otherClients) {
+        if (client->isConnected())
+            return true;
+    }
+    return false;
+}
+
+void DeviceSimulator::onClientConnected()
+{
+    // The services publish once every one of them is on the broker again.
+    if (m_allConnected || !connected())
+        return;
+    m_allConnected = true;
+    onConnected();
+}
+
+void DeviceSimulator::onClientDisconnected()
+{
+    const bool wasConnected = m_allConnected;
+    m_allConnected = false;
+    if (m_stopping) {
+        if (!anyConnected())
+            finish(m_exitCode);
+    } else if (wasConnected) {
+        onDisconnected();
+    }
+}
+
 QString DeviceSimulator::commandHelp()
 {
     return QStringLiteral(
@@ -92,6 +170,8 @@ void DeviceSimulator::start()
 {
     qInfo().noquote() << QString("[Sim] Connecting to broker %1:%2").arg(m_options.host).arg(m_options.port);
     m_mqtt.connect();
+    for (const auto& client : m_otherClients)
+        client->connect();
     if (m_options.once) {
         m_connectTimer.start();
         return;
@@ -117,10 +197,7 @@ void DeviceSimulator::onConnected()
 
 void DeviceSimulator::onDisconnected()
 {
-    if (m_stopping)
-        finish(m_exitCode);
-    else
-        qWarning().noquote() << "[Sim] WARN: Disconnected from broker";
+    qWarning().noquote() << "[Sim] WARN: Disconnected from broker";
 }
 
 void DeviceSimulator::stop(int exitCode)
@@ -129,12 +206,14 @@ void DeviceSimulator::stop(int exitCode)
     m_exitCode = exitCode;
     m_passengerTimer.stop();
     m_heartbeatTimer.stop();
-    if (!m_mqtt.isConnected()) {
+    if (!anyConnected()) {
         finish(exitCode);
         return;
     }
-    // Leave cleanly (no last will); the broker's goodbye ends the wait, or the time-out does.
+    // Leave cleanly (no last will); the broker's goodbyes end the wait, or the time-out does.
     m_mqtt.disconnect();
+    for (const auto& client : m_otherClients)
+        client->disconnect();
     QTimer::singleShot(kDisconnectWaitMsec, this, [this] { finish(m_exitCode); });
 }
 
@@ -148,7 +227,7 @@ void DeviceSimulator::finish(int exitCode)
 
 void DeviceSimulator::onReceived(const QByteArray&, const QByteArray& from)
 {
-    if (from == kUiInfoTopic && !m_stopping && m_mqtt.isConnected()) {
+    if (from == kUiInfoTopic && !m_stopping && connected()) {
         // A user interface came up: every service reports again, as the real ones do when their
         // client sees it, whatever the user interface asks for itself.
         qInfo().noquote() << "[Sim] User interface announced itself";
@@ -169,7 +248,7 @@ void DeviceSimulator::publishEverything()
 void DeviceSimulator::publishHeartbeat()
 {
     // The heartbeat: the states a user interface never asks for.
-    if (!m_mqtt.isConnected())
+    if (!connected())
         return;
     m_validator.publishStatus(true);
     m_validator.barcode().publishStatus(true);
@@ -191,7 +270,7 @@ PassengerFactory::Passenger DeviceSimulator::validForReaders()
 
 void DeviceSimulator::onPassengerTimer()
 {
-    if (!m_mqtt.isConnected() || m_tapping || !m_board.ignition() || !m_validator.validating())
+    if (!connected() || m_tapping || !m_board.ignition() || !m_validator.validating())
         return;
     const bool cards = m_validator.rfid().enabled();
     const bool tickets = m_validator.barcode().enabled();
@@ -393,7 +472,7 @@ void DeviceSimulator::execute(const QString& line)
         stop(0);
         return;
     }
-    if (!m_mqtt.isConnected()) {
+    if (!connected()) {
         qWarning().noquote() << "[Sim] WARN: Not connected to the broker";
         return;
     }

@@ -9,9 +9,13 @@
 #include "PassengerFactory.h"
 #include "ValidatorService.h"
 
+#include <QMap>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 namespace sim {
 
@@ -29,6 +33,9 @@ public:
         double intervalSec = 6.0; // 0: passengers only on command
         bool once = false;        // publish the states and finish
         quint32 seed = 0;
+        // User name to password, one per service (loginNames()); empty: one anonymous connection
+        // for every service.
+        QMap<QString, QString> logins;
     };
 
     explicit DeviceSimulator(const Options& options, QObject* parent = nullptr);
@@ -37,6 +44,9 @@ public:
     static QString commandHelp();
     // Why a command line would be refused (unknown word, bad argument); empty when it is fine.
     static QString checkCommand(const QString& line);
+    // The broker user of each simulated service: the last word of its base topic; the clock is
+    // the device service's.
+    static const QStringList& loginNames();
 
 public slots:
     // One console command line.
@@ -48,6 +58,12 @@ signals:
     void finished(int exitCode);
 
 private:
+    // The connection a service publishes on: the shared one, or with logins its own.
+    manager::MqttClient& clientFor(const QString& login);
+    bool connected() const;
+    bool anyConnected() const;
+    void onClientConnected();
+    void onClientDisconnected();
     void onConnected();
     void onDisconnected();
     void onReceived(const QByteArray& payload, const QByteArray& from);
@@ -68,7 +84,9 @@ private:
     void endTap();
 
     Options m_options;
-    manager::MqttClient m_mqtt;
+    manager::MqttClient m_mqtt; // the validator's, with its last will; the only one without logins
+    std::vector<std::unique_ptr<manager::MqttClient>> m_otherClients;
+    bool m_allConnected = false;
     ValidatorService m_validator;
     BoardService m_board;
     InspectorService m_inspector;

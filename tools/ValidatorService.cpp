@@ -29,8 +29,9 @@ bool readInteger(const QJsonValue& value, qint64& out)
 
 } // namespace
 
-ValidatorService::ValidatorService(manager::MqttClient& mqtt, QObject* parent)
-    : SimulatedService(mqtt, QStringLiteral("tessel/zuv"), parent), m_rfid(mqtt), m_barcode(mqtt)
+ValidatorService::ValidatorService(manager::MqttClient& mqtt, manager::MqttClient& rfidMqtt,
+                                   manager::MqttClient& barcodeMqtt, QObject* parent)
+    : SimulatedService(mqtt, QStringLiteral("tessel/zuv"), parent), m_rfid(rfidMqtt), m_barcode(barcodeMqtt)
 {
     addGetRoute("/info", [this] { publishInfo(); });
     addGetRoute("/status", [this] { publishStatus(); });

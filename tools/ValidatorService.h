@@ -14,7 +14,9 @@ class ValidatorService : public SimulatedService
 {
     Q_OBJECT
 public:
-    explicit ValidatorService(manager::MqttClient& mqtt, QObject* parent = nullptr);
+    // The readers may have broker connections of their own (each service logging in as itself).
+    ValidatorService(manager::MqttClient& mqtt, manager::MqttClient& rfidMqtt,
+                     manager::MqttClient& barcodeMqtt, QObject* parent = nullptr);
 
     void publishAll() override;
     void publishInfo();

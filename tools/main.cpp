@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
@@ -35,6 +36,27 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
     gQtHandler(type, context, message);
 }
 
+// "name:password" lines (as the broker's make-passwords.sh writes one per client) into logins;
+// blank lines and lines starting with # are skipped. Returns an error text, empty on success.
+QString readLogins(const QString& path, QMap<QString, QString>& logins)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "cannot read credentials " + path + ": " + file.errorString();
+    int number = 0;
+    while (!file.atEnd()) {
+        ++number;
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            return QString("%1:%2: expected name:password").arg(path).arg(number);
+        logins.insert(line.left(colon), line.mid(colon + 1));
+    }
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -63,6 +85,10 @@ int main(int argc, char* argv[])
         {"scenario", "Run the commands of a scenario file on its timeline (see below).", "file"},
         {"loop", "Start the scenario over after its last line."},
         {"demo", "Walk through every passenger screen, over and over, at a pace to watch."},
+        {{"C", "credentials"},
+         "Log each service in as itself (users " + sim::DeviceSimulator::loginNames().join(", ") +
+             ") with the passwords in this file of name:password lines; may be given more than once.",
+         "file"},
     });
     parser.process(app);
 
@@ -107,6 +133,17 @@ int main(int argc, char* argv[])
         // The file decides who comes along.
         if (!parser.isSet("interval"))
             options.intervalSec = 0;
+    }
+    for (const QString& path : parser.values("credentials")) {
+        const QString error = readLogins(path, options.logins);
+        if (!error.isEmpty())
+            return fail(error);
+    }
+    if (parser.isSet("credentials")) {
+        for (const QString& name : sim::DeviceSimulator::loginNames()) {
+            if (!options.logins.contains(name))
+                return fail("no password for " + name + " in the credentials");
+        }
     }
     if (!parser.isSet("verbose")) {
         QLoggingCategory::setFilterRules("*.debug=false");

@@ -705,6 +705,11 @@ void tst_KestrelSim::badCommandLine_data()
     QTest::newRow("once and a scenario") << QStringList{"--once", "--scenario", good};
     QTest::newRow("scenario file missing") << QStringList{"--scenario", m_files.filePath("none.txt")};
     QTest::newRow("looping without time") << QStringList{"--loop", "--scenario", timeless};
+    QTest::newRow("credentials file missing") << QStringList{"-C", m_files.filePath("none.txt")};
+    QTest::newRow("credentials without a colon")
+        << QStringList{"-C", writeFile("no-colon.txt", "zuv 0123456789abcdef\n")};
+    QTest::newRow("credentials for one service") << QStringList{
+        "-C", writeFile("validator-only.txt", "# the others are missing\nzuv:0123456789abcdef\n")};
 }
 
 void tst_KestrelSim::badCommandLine()
