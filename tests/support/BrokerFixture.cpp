@@ -55,7 +55,7 @@ QStringList connectionArgs(const BrokerFixture& broker)
     QStringList args{"-h", broker.host(), "-p", QString::number(broker.port())};
     if (!broker.user().isEmpty())
         args << "-u" << broker.user() << "-P" << broker.password();
-    return args;
+    return args + broker.clientOptions();
 }
 
 const QByteArray kMessageMark = "|MSG| ";
@@ -101,6 +101,32 @@ bool BrokerFixture::start(const QString& user, const QString& password)
         auth.replace("allow_anonymous true", "allow_anonymous false\npassword_file " + passwordFile);
     }
 
+    return writeAndLaunch(QString("listener @PORT@ 127.0.0.1\n") + auth);
+}
+
+bool BrokerFixture::startWithConfig(const QString& config, const QString& user, const QString& password)
+{
+    stop();
+    m_log.clear();
+    m_user = user;
+    m_password = password;
+    m_dir = std::make_unique<QTemporaryDir>();
+    if (!m_dir->isValid()) {
+        m_error = QStringLiteral("no temporary directory");
+        return false;
+    }
+    // As in start(): a broker started as root would become "mosquitto" and lose the kill-with-parent.
+    return writeAndLaunch(config + (geteuid() == 0 ? QStringLiteral("\nuser root\n") : QStringLiteral("\n")));
+}
+
+void BrokerFixture::setCredentials(const QString& user, const QString& password)
+{
+    m_user = user;
+    m_password = password;
+}
+
+bool BrokerFixture::writeAndLaunch(const QString& config)
+{
     // Another process may take the port between the check and the broker's bind: pick again.
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = freePort();
@@ -110,14 +136,12 @@ bool BrokerFixture::start(const QString& user, const QString& password)
             m_error = "cannot write " + m_config;
             return false;
         }
-        file.write(QString("listener %1 127.0.0.1\n"
-                           "%2"
-                           "persistence false\n"
+        QString text = config;
+        text.replace("@PORT@", QString::number(m_port));
+        file.write((text + "persistence false\n"
                            "log_dest stderr\n"
                            "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
                            "log_type subscribe\nlog_type unsubscribe\n")
-                       .arg(m_port)
-                       .arg(auth)
                        .toUtf8());
         file.close();
         if (launch())

@@ -32,6 +32,17 @@ public:
     bool start();
     // Broker with a password file holding this one user; anonymous clients are refused.
     bool start(const QString& user, const QString& password);
+    // Broker with this configuration, in which "@PORT@" stands for the fixture's port; the fixture
+    // adds no persistence and logging to stderr (and,
+    // run as root, stays root). publish() and BrokerSubscriber log in as user (none when empty).
+    bool startWithConfig(const QString& config, const QString& user = QString(),
+                         const QString& password = QString());
+    // Who publish() and BrokerSubscriber log in as from now on (subscribers already started keep
+    // theirs), and further mosquitto_pub/mosquitto_sub options (certificates for TLS).
+    void setCredentials(const QString& user, const QString& password);
+    void setClientOptions(const QStringList& options) { m_clientOptions = options; }
+    QStringList clientOptions() const { return m_clientOptions; }
+
     // Terminates the broker (SIGTERM, then SIGKILL); connected clients see the connection drop.
     void stop();
     // Starts the stopped broker again on the same port with the same configuration.
@@ -60,6 +71,7 @@ public:
     static quint16 freePort();
 
 private:
+    bool writeAndLaunch(const QString& config);
     bool launch();
     bool waitListening(int timeoutMillis);
 
@@ -69,6 +81,7 @@ private:
     quint16 m_port = 0;
     QString m_user;
     QString m_password;
+    QStringList m_clientOptions;
     QString m_error;
     mutable QByteArray m_log;
 };
