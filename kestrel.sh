@@ -50,7 +50,16 @@ run() {
   PIDS=()
   port="$(free_port)"
   mkdir -p "$rundir"
-  printf 'listener %s 127.0.0.1\nallow_anonymous true\n' "$port" >"$rundir/mosquitto.conf"
+  # The device's broker as it ships (configuration, ACL), on a free port, with passwords of its own.
+  local shipped="$ROOT/packaging/broker"
+  [ -f "$rundir/gui.conf" ] || printf '[gui]\ndeviceId=%s\n' "$rundir/serialnumber" >"$rundir/gui.conf"
+  "$shipped/make-passwords.sh" --passwd "$rundir/broker/kestrel.passwd" --clients "$rundir/broker/clients" \
+    --ui-config "$rundir/gui.conf"
+  sed -e "s|^listener 1883 127.0.0.1\$|listener $port 127.0.0.1|" \
+    -e "s|/etc/mosquitto/kestrel.passwd|$rundir/broker/kestrel.passwd|" \
+    -e "s|/opt/tessel/kestrel/broker/kestrel.acl|$shipped/kestrel.acl|" "$shipped/kestrel.conf" >"$rundir/mosquitto.conf"
+  # As root the broker would become "mosquitto", who may not read the build tree.
+  [ "$(id -u)" -ne 0 ] || echo "user root" >>"$rundir/mosquitto.conf"
   /usr/sbin/mosquitto -c "$rundir/mosquitto.conf" >"$rundir/mosquitto.log" 2>&1 &
   PIDS+=($!)
   # Children of the background jobs (the captures' tail and helpers) go with them.
@@ -58,9 +67,6 @@ run() {
   sleep 0.3
   echo "Broker on 127.0.0.1:$port (log: $rundir/mosquitto.log)"
   # The device's serial-number file lives in /etc on a validator; the demo keeps its own.
-  if [ ! -f "$rundir/gui.conf" ]; then
-    printf '[gui]\ndeviceId=%s\n' "$rundir/serialnumber" >"$rundir/gui.conf"
-  fi
   [ -f "$rundir/serialnumber" ] || echo "KST-DEMO-0001" >"$rundir/serialnumber"
   local ui=("$BUILD/kestrel" -f "$rundir/gui.conf" -H 127.0.0.1 -P "$port" -e "$@")
   : >"$rundir/ui.log"
@@ -80,6 +86,9 @@ run() {
     echo "Xvfb on $DISPLAY"
   fi
   local sim=("$BUILD/tools/kestrel-sim" -H 127.0.0.1 -P "$port" "${sim_args[@]}")
+  for service in zuv rfid barcode board inspector network device; do
+    sim+=(--credentials "$rundir/broker/clients/$service")
+  done
   cd "$rundir"
   if [ -t 0 ]; then
     # At a terminal the simulator takes commands (valid, invalid 103, ignition off, quit, ...).

@@ -1,0 +1,103 @@
+#!/bin/sh
+# Gives every client of the validator's broker its own random password: one per device service,
+# one for the user interface and one for the management client. Run at install time, and again
+# at will: passwords already made are kept, missing ones are made, the broker's password file is
+# rebuilt from them and every file's owner and mode are put right. The broker reads the password
+# file when it starts or reloads (SIGHUP).
+#
+#   make-passwords.sh [--passwd FILE] [--clients DIR] [--ui-config FILE]
+#
+#   --passwd FILE     the broker's hashed password file (default /etc/mosquitto/kestrel.passwd),
+#                     readable by root and the mosquitto group only
+#   --clients DIR     one file per client, "name:password" (default /etc/tessel/mqtt); the file of
+#                     client NAME is readable by root and, when it exists, the group mqtt-NAME
+#   --ui-config FILE  the user interface's configuration file, whose [mqtt] username and password
+#                     are set to the "ui" client's (default /opt/tessel/kestrel/gui.conf; an empty
+#                     value leaves it alone); created when missing, kept owner-only
+set -eu
+
+CLIENTS="zuv rfid barcode board inspector network device ui management"
+
+passwd_file=/etc/mosquitto/kestrel.passwd
+clients_dir=/etc/tessel/mqtt
+ui_config=/opt/tessel/kestrel/gui.conf
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --passwd) passwd_file="$2"; shift 2 ;;
+    --clients) clients_dir="$2"; shift 2 ;;
+    --ui-config) ui_config="$2"; shift 2 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "make-passwords.sh: unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+
+umask 077
+is_root=false
+[ "$(id -u)" -eq 0 ] && is_root=true
+
+# Owner and group only where we may change them (a demo runs as an ordinary user).
+own() { # file mode group
+  chmod "$2" "$1"
+  if $is_root; then chown "root:$3" "$1"; fi
+}
+
+has_group() { getent group "$1" >/dev/null 2>&1; }
+
+new_password() { od -An -tx1 -N24 /dev/urandom | tr -d ' \n'; }
+
+mkdir -p -m 0755 "$clients_dir" "$(dirname "$passwd_file")"
+chmod 0755 "$clients_dir"
+
+plain="$(mktemp "$passwd_file.XXXXXX")"
+trap 'rm -f "$plain"' EXIT
+for name in $CLIENTS; do
+  file="$clients_dir/$name"
+  password=""
+  if [ -s "$file" ]; then
+    password="$(sed -n "s/^$name:\\([0-9A-Za-z]\\{16,\\}\\)\$/\\1/p" "$file" | head -n 1)"
+  fi
+  if [ -z "$password" ]; then
+    password="$(new_password)"
+    tmp="$(mktemp "$file.XXXXXX")"
+    printf '%s:%s\n' "$name" "$password" >"$tmp"
+    mv -f "$tmp" "$file"
+  fi
+  if has_group "mqtt-$name"; then own "$file" 0640 "mqtt-$name"; else own "$file" 0600 root; fi
+  printf '%s:%s\n' "$name" "$password" >>"$plain"
+done
+
+# Hash the whole list at once, then swap it in: the broker never sees a half-written file.
+mosquitto_passwd -U "$plain" >/dev/null
+if has_group mosquitto; then own "$plain" 0640 mosquitto; else own "$plain" 0600 root; fi
+mv -f "$plain" "$passwd_file"
+trap - EXIT
+
+[ -n "$ui_config" ] || exit 0
+
+# The [mqtt] username and password of the user interface's INI file, the rest left as it is.
+ui_password="$(cut -d: -f2 "$clients_dir/ui")"
+mkdir -p "$(dirname "$ui_config")"
+tmp="$(mktemp "$ui_config.XXXXXX")"
+if [ -f "$ui_config" ]; then
+  src="$ui_config"
+else
+  src=/dev/null
+fi
+awk -v password="$ui_password" '
+  function keys() { print "username=ui"; print "password=" password; done = 1 }
+  /^[ \t]*\[/ { in_mqtt = ($0 ~ /^[ \t]*\[mqtt\][ \t]*$/); print; if (in_mqtt) keys(); next }
+  in_mqtt && /^[ \t]*(username|password)[ \t]*=/ { next }
+  { print }
+  END { if (!done) { if (NR > 0) print ""; print "[mqtt]"; keys() } }
+' "$src" >"$tmp"
+# The program runs as whoever owns its configuration (or its folder, for a new file).
+if $is_root; then
+  if [ -f "$ui_config" ]; then
+    chown --reference="$ui_config" "$tmp"
+  else
+    chown --reference="$(dirname "$ui_config")" "$tmp"
+  fi
+fi
+chmod 0600 "$tmp"
+mv -f "$tmp" "$ui_config"
