@@ -44,8 +44,9 @@ private slots:
 private:
     bool makePasswords(const QString& clientsDir, const QString& uiConfig);
     QString password(const QString& user) const;
-    // Publishes as user; returns whether the management client (who reads everything) saw it.
-    bool delivered(const QString& user, const QString& topic, const QByteArray& payload);
+    // Publishes as user and tells what the management client (who reads everything) saw:
+    // "delivered", "dropped", or "unknown" when the broker did not answer.
+    QString fate(const QString& user, const QString& topic, const QByteArray& payload);
     int shutdownDelayPublished();
 
     QTemporaryDir m_dir;
@@ -137,9 +138,9 @@ void TestBrokerLockdown::cardTapReachesTheScreen()
     // tap goes card reader, validator, screen.
     QTRY_COMPARE_WITH_TIMEOUT(m_gui->screen(), QString("ScanScreens"), 10000);
     QVERIFY(m_gui->board().ignition());
-    m_sim.write("valid\n");
+    m_sim.write("valid journeys\n");
     QTRY_COMPARE_WITH_TIMEOUT(m_gui->screen(), QString("Valid"), 5000);
-    QVERIFY(!m_watch->messages("tessel/rfid/card/found").isEmpty());
+    QVERIFY(m_watch->waitForTopic("tessel/rfid/card/found"));
     for (const QString& user : kServices + QStringList{"ui"})
         QVERIFY2(m_broker.log().contains("u'" + user + "')"), qPrintable(user + " did not log in"));
 }
@@ -212,28 +213,25 @@ void TestBrokerLockdown::logins()
     QVERIFY2(!m_broker.publish("tessel/ui/config/get", "{}"), "the broker must refuse the connection");
 }
 
-bool TestBrokerLockdown::delivered(const QString& user, const QString& topic, const QByteArray& payload)
+QString TestBrokerLockdown::fate(const QString& user, const QString& topic, const QByteArray& payload)
 {
     // The broker handles one client after the other: once a mark published after the message
-    // has arrived, the message has arrived too, or was dropped.
+    // has arrived, the message has arrived too, or was dropped. A message far too large may cost
+    // the publisher its connection: dropped as well.
     m_broker.setCredentials(user, password(user));
-    if (!m_broker.publish(topic, payload))
-        return false;
+    m_broker.publish(topic, payload);
     const QByteArray mark = "mark " + QByteArray::number(++m_marks);
     m_broker.setCredentials("management", password("management"));
     m_broker.publish("tessel/ui/info/get", mark);
-    const auto marked = [&] {
-        for (const auto& message : m_watch->messages("tessel/ui/info/get"))
-            if (message.payload == mark)
+    const auto has = [this](const QString& topic, const QByteArray& payload) {
+        for (const auto& message : m_watch->messages(topic))
+            if (message.payload == payload)
                 return true;
         return false;
     };
-    if (!QTest::qWaitFor(marked, 5000))
-        qWarning("mark not seen");
-    for (const auto& message : m_watch->messages(topic))
-        if (message.payload == payload)
-            return true;
-    return false;
+    if (!QTest::qWaitFor([&] { return has("tessel/ui/info/get", mark); }, 5000))
+        return "unknown";
+    return has(topic, payload) ? "delivered" : "dropped";
 }
 
 void TestBrokerLockdown::publishRights_data()
@@ -306,9 +304,9 @@ void TestBrokerLockdown::publishRights()
     QFETCH(QString, user);
     QFETCH(QString, topic);
     QFETCH(bool, allowed);
-    // Not a message anyone acts on: the user interface refuses it whole.
+    // Unique to the row, so that no earlier row's message passes for this one.
     const QByteArray payload = "{\"probe\": " + QByteArray::number(m_marks + 1) + ", \"gui\": null}";
-    QCOMPARE(delivered(user, topic, payload), allowed);
+    QCOMPARE(fate(user, topic, payload), QString(allowed ? "delivered" : "dropped"));
 }
 
 void TestBrokerLockdown::sizeLimit_data()
@@ -326,7 +324,8 @@ void TestBrokerLockdown::sizeLimit()
     QFETCH(bool, allowed);
     QByteArray payload(size, 'x');
     payload.replace(0, 8, QByteArray::number(m_marks).rightJustified(8, '0'));
-    QCOMPARE(delivered("inspector", "tessel/inspector/stats/disk", payload), allowed);
+    QCOMPARE(fate("inspector", "tessel/inspector/stats/disk", payload),
+             QString(allowed ? "delivered" : "dropped"));
 }
 
 void TestBrokerLockdown::passwordsKeptOnRerun()
@@ -347,7 +346,7 @@ void TestBrokerLockdown::passwordsKeptOnRerun()
              before.value("ui"));
     QVERIFY(m_broker.restart());
     QVERIFY(m_watch->start());
-    QVERIFY(delivered("zuv", "tessel/zuv/info", "{\"after\": \"rerun\"}"));
+    QCOMPARE(fate("zuv", "tessel/zuv/info", "{\"after\": \"rerun\"}"), QString("delivered"));
 }
 
 QTEST_MAIN(TestBrokerLockdown)
