@@ -40,9 +40,12 @@ private slots:
     void sizeLimit_data();
     void sizeLimit();
     void passwordsKeptOnRerun();
+    void uiConfigurationFile_data();
+    void uiConfigurationFile();
 
 private:
-    bool makePasswords(const QString& clientsDir, const QString& uiConfig);
+    // make-passwords.sh with its files in dir: kestrel.passwd and clients/.
+    bool makePasswords(const QString& dir, const QString& uiConfig);
     QString password(const QString& user) const;
     // Publishes as user and tells what the management client (who reads everything) saw:
     // "delivered", "dropped", or "unknown" when the broker did not answer.
@@ -58,12 +61,12 @@ private:
     int m_marks = 0;
 };
 
-bool TestBrokerLockdown::makePasswords(const QString& clientsDir, const QString& uiConfig)
+bool TestBrokerLockdown::makePasswords(const QString& dir, const QString& uiConfig)
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::ForwardedChannels);
-    script.start(kPackaging + "/make-passwords.sh", {"--passwd", m_dir.filePath("kestrel.passwd"),
-                                                     "--clients", clientsDir, "--ui-config", uiConfig});
+    script.start(kPackaging + "/make-passwords.sh", {"--passwd", dir + "/kestrel.passwd", "--clients",
+                                                     dir + "/clients", "--ui-config", uiConfig});
     return script.waitForFinished(20000) && script.exitStatus() == QProcess::NormalExit &&
            script.exitCode() == 0;
 }
@@ -79,7 +82,7 @@ QString TestBrokerLockdown::password(const QString& user) const
 void TestBrokerLockdown::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(makePasswords(m_dir.filePath("clients"), m_dir.filePath("gui.conf")));
+    QVERIFY(makePasswords(m_dir.path(), m_dir.filePath("gui.conf")));
     for (const QString& user : kServices + QStringList{"ui", "management"})
         QVERIFY2(password(user).size() >= 32, qPrintable(user));
 
@@ -138,8 +141,15 @@ void TestBrokerLockdown::cardTapReachesTheScreen()
     // tap goes card reader, validator, screen.
     QTRY_COMPARE_WITH_TIMEOUT(m_gui->screen(), QString("ScanScreens"), 10000);
     QVERIFY(m_gui->board().ignition());
-    m_sim.write("valid journeys\n");
-    QTRY_COMPARE_WITH_TIMEOUT(m_gui->screen(), QString("Valid"), 5000);
+    // The card reader reads once the user interface has enabled it; the simulator drops a tap
+    // made before that.
+    QVERIFY(m_watch->waitForTopic("tessel/rfid/enable", 10000));
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            m_sim.write("valid journeys\n");
+            return QTest::qWaitFor([this] { return m_gui->screen() == "Valid"; }, 1000);
+        },
+        10000));
     QVERIFY(m_watch->waitForTopic("tessel/rfid/card/found"));
     for (const QString& user : kServices + QStringList{"ui"})
         QVERIFY2(m_broker.log().contains("u'" + user + "')"), qPrintable(user + " did not log in"));
@@ -335,10 +345,13 @@ void TestBrokerLockdown::passwordsKeptOnRerun()
     QMap<QString, QString> before;
     for (const QString& user : kServices + QStringList{"ui", "management"})
         before.insert(user, password(user));
-    QVERIFY(makePasswords(m_dir.filePath("clients"), m_dir.filePath("gui.conf")));
+    QVERIFY(makePasswords(m_dir.path(), m_dir.filePath("gui.conf")));
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(password(it.key()), it.value());
     QCOMPARE(QFileInfo(m_dir.filePath("clients/ui")).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
+    QCOMPARE(QFileInfo(m_dir.filePath("kestrel.passwd")).permissions() &
+                 (QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
     QCOMPARE(QFileInfo(m_dir.filePath("gui.conf")).permissions() & (QFile::ReadGroup | QFile::ReadOther),
              QFile::Permissions());
@@ -347,6 +360,51 @@ void TestBrokerLockdown::passwordsKeptOnRerun()
     QVERIFY(m_broker.restart());
     QVERIFY(m_watch->start());
     QCOMPARE(fate("zuv", "tessel/zuv/info", "{\"after\": \"rerun\"}"), QString("delivered"));
+}
+
+void TestBrokerLockdown::uiConfigurationFile_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "-": no file
+    QTest::addColumn<QStringList>("kept");  // key=value pairs that must survive
+    QTest::newRow("no file") << QByteArray("-") << QStringList();
+    QTest::newRow("no mqtt section") << QByteArray("[gui]\ndeviceId=/etc/serialnumber\n")
+                                     << QStringList{"gui/deviceId=/etc/serialnumber"};
+    QTest::newRow("old login among other settings")
+        << QByteArray(
+               "[gui]\nlocale=el_GR\n\n[mqtt]\nhost=localhost\nusername=old\npassword=old\nport=1883\n\n"
+               "[log]\nlevel=3\n")
+        << QStringList{"gui/locale=el_GR", "mqtt/host=localhost", "mqtt/port=1883", "log/level=3"};
+    QTest::newRow("mqtt section last, no newline at the end")
+        << QByteArray("[log]\nlevel=2\n[mqtt]\npassword=old") << QStringList{"log/level=2"};
+}
+
+void TestBrokerLockdown::uiConfigurationFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, kept);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("gui.conf");
+    if (before != "-") {
+        QFile config(file);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(before);
+    }
+    QVERIFY(makePasswords(dir.path(), file));
+    QFile clients(dir.filePath("clients/ui"));
+    QVERIFY(clients.open(QIODevice::ReadOnly));
+    const QString password = QString::fromUtf8(clients.readAll()).trimmed().section(':', 1);
+    QSettings settings(file, QSettings::IniFormat);
+    QCOMPARE(settings.status(), QSettings::NoError);
+    QCOMPARE(settings.value("mqtt/username").toString(), QString("ui"));
+    QCOMPARE(settings.value("mqtt/password").toString(), password);
+    for (const QString& pair : kept)
+        QCOMPARE(settings.value(pair.section('=', 0, 0)).toString(), pair.section('=', 1));
+    QFile text(file);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    const QByteArray written = text.readAll();
+    QCOMPARE(written.count("username="), 1);
+    QCOMPARE(written.count("password="), 1);
+    QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 QTEST_MAIN(TestBrokerLockdown)

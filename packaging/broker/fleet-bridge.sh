@@ -1,6 +1,7 @@
 #!/bin/sh
 # Writes the mosquitto bridge that links this validator's broker to the depot's (from
-# fleet-bridge.conf.in beside this script); reload or restart the broker afterwards.
+# fleet-bridge.conf.in beside this script); restart the broker afterwards (it reads bridges at
+# start only).
 #
 #   fleet-bridge.sh --depot HOST:PORT --ca FILE --cert FILE --key FILE
 #                   [--serial-file FILE | --serial SERIAL] [--prefix PREFIX] [--output FILE]
@@ -25,6 +26,7 @@ fail() { echo "fleet-bridge.sh: $*" >&2; exit 2; }
 valid() { [ "$(printf '%s' "$1" | wc -l)" -eq 0 ] && printf '%s' "$1" | grep -Eqx "$2"; }
 
 while [ $# -gt 0 ]; do
+  case "$1" in -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;; esac
   [ $# -ge 2 ] || fail "$1 needs a value"
   case "$1" in
     --depot) depot="$2" ;;

@@ -27,11 +27,14 @@ while [ $# -gt 0 ]; do
     --passwd) passwd_file="$2"; shift 2 ;;
     --clients) clients_dir="$2"; shift 2 ;;
     --ui-config) ui_config="$2"; shift 2 ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "make-passwords.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
 
+# Folders others may pass through (each file keeps its own mode), then private files.
+mkdir -p "$clients_dir" "$(dirname "$passwd_file")"
+chmod 0755 "$clients_dir"
 umask 077
 is_root=false
 [ "$(id -u)" -eq 0 ] && is_root=true
@@ -45,9 +48,6 @@ own() { # file mode group
 has_group() { getent group "$1" >/dev/null 2>&1; }
 
 new_password() { od -An -tx1 -N24 /dev/urandom | tr -d ' \n'; }
-
-mkdir -p -m 0755 "$clients_dir" "$(dirname "$passwd_file")"
-chmod 0755 "$clients_dir"
 
 plain="$(mktemp "$passwd_file.XXXXXX")"
 trap 'rm -f "$plain"' EXIT
