@@ -57,7 +57,7 @@ run() {
     --ui-config "$rundir/gui.conf"
   sed -e "s|^listener 1883 127.0.0.1\$|listener $port 127.0.0.1|" \
     -e "s|/etc/mosquitto/kestrel.passwd|$rundir/broker/kestrel.passwd|" \
-    -e "s|/opt/tessel/kestrel/broker/kestrel.acl|$shipped/kestrel.acl|" "$shipped/kestrel.conf" >"$rundir/mosquitto.conf"
+    -e "s|/etc/mosquitto/kestrel.acl|$shipped/kestrel.acl|" "$shipped/kestrel.conf" >"$rundir/mosquitto.conf"
   # As root the broker would become "mosquitto", who may not read the build tree.
   [ "$(id -u)" -ne 0 ] || echo "user root" >>"$rundir/mosquitto.conf"
   /usr/sbin/mosquitto -c "$rundir/mosquitto.conf" >"$rundir/mosquitto.log" 2>&1 &

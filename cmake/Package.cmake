@@ -48,16 +48,21 @@ install(FILES ${KESTREL_PACKAGING_DIR}/copyright ${KESTREL_PACKAGE_BUILD_DIR}/ch
 install(FILES ${KESTREL_PACKAGING_DIR}/lintian-overrides
   DESTINATION /usr/share/lintian/overrides RENAME kestrel)
 
-# The device's broker: its configuration snippet goes where mosquitto reads them, the rest
-# (ACL, password maker) beside the program. An empty or missing folder installs nothing.
+# The device's broker: its configuration snippet goes where mosquitto reads them and its ACL beside
+# it (both conffiles: a removed but not purged package leaves the broker a configuration that still
+# starts), the rest (password maker, bridge template) beside the program. An empty or missing
+# folder installs nothing.
 set(_broker ${KESTREL_PACKAGING_DIR}/broker)
 if(EXISTS ${_broker}/kestrel.conf)
   install(FILES ${_broker}/kestrel.conf DESTINATION /etc/mosquitto/conf.d)
 endif()
+if(EXISTS ${_broker}/kestrel.acl)
+  install(FILES ${_broker}/kestrel.acl DESTINATION /etc/mosquitto)
+endif()
 file(GLOB _broker_files CONFIGURE_DEPENDS ${_broker}/*)
 foreach(_f ${_broker_files})
   get_filename_component(_name ${_f} NAME)
-  if(_name STREQUAL "kestrel.conf" OR IS_DIRECTORY ${_f})
+  if(_name STREQUAL "kestrel.conf" OR _name STREQUAL "kestrel.acl" OR IS_DIRECTORY ${_f})
     continue()
   endif()
   if(_name MATCHES "\\.sh$")
@@ -99,6 +104,9 @@ qml-module-qt-labs-folderlistmodel")
 set(_conffiles "/etc/default/kestrel\n")
 if(EXISTS ${_broker}/kestrel.conf)
   string(APPEND _conffiles "/etc/mosquitto/conf.d/kestrel.conf\n")
+endif()
+if(EXISTS ${_broker}/kestrel.acl)
+  string(APPEND _conffiles "/etc/mosquitto/kestrel.acl\n")
 endif()
 file(WRITE ${KESTREL_PACKAGE_BUILD_DIR}/conffiles "${_conffiles}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KESTREL_PACKAGE_BUILD_DIR}/conffiles

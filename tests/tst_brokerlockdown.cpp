@@ -93,7 +93,7 @@ void TestBrokerLockdown::initTestCase()
     for (const auto& [from, to] :
          {std::pair<QString, QString>{"listener 1883 127.0.0.1", "listener @PORT@ 127.0.0.1"},
           {"/etc/mosquitto/kestrel.passwd", m_dir.filePath("kestrel.passwd")},
-          {"/opt/tessel/kestrel/broker/kestrel.acl", kPackaging + "/kestrel.acl"}}) {
+          {"/etc/mosquitto/kestrel.acl", kPackaging + "/kestrel.acl"}}) {
         QCOMPARE(config.count(from), 1);
         config.replace(from, to);
     }

@@ -149,7 +149,7 @@ void TestFleetBridge::initTestCase()
     for (const auto& [from, to] :
          {std::pair<QString, QString>{"listener 1883 127.0.0.1", "listener @PORT@ 127.0.0.1"},
           {"/etc/mosquitto/kestrel.passwd", path("kestrel.passwd")},
-          {"/opt/tessel/kestrel/broker/kestrel.acl", kPackaging + "/kestrel.acl"}}) {
+          {"/etc/mosquitto/kestrel.acl", kPackaging + "/kestrel.acl"}}) {
         QCOMPARE(config.count(from), 1);
         config.replace(from, to);
     }

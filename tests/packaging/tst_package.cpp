@@ -39,6 +39,17 @@ Run run(const QString& program, const QStringList& args, int timeoutMs = 60000,
 const QString Deb = QStringLiteral(KESTREL_DEB);
 const QString BrokerSource = QStringLiteral(KESTREL_SOURCE_DIR "/packaging/broker");
 
+// Where a file of packaging/broker lands: the configuration and ACL where mosquitto reads them,
+// the rest beside the program.
+QString installedBrokerPath(const QString& name)
+{
+    if (name == "kestrel.conf")
+        return "./etc/mosquitto/conf.d/kestrel.conf";
+    if (name == "kestrel.acl")
+        return "./etc/mosquitto/kestrel.acl";
+    return "./opt/tessel/kestrel/broker/" + name;
+}
+
 } // namespace
 
 class TestPackage : public QObject
@@ -102,8 +113,7 @@ void TestPackage::files_data()
     // reads it, the rest beside the program, scripts executable.
     const QFileInfoList broker = QDir(BrokerSource).entryInfoList(QDir::Files);
     for (const QFileInfo& f : broker) {
-        const QString path = f.fileName() == "kestrel.conf" ? "./etc/mosquitto/conf.d/kestrel.conf"
-                                                            : "./opt/tessel/kestrel/broker/" + f.fileName();
+        const QString path = installedBrokerPath(f.fileName());
         QTest::newRow(qPrintable("broker " + f.fileName()))
             << path << (f.suffix() == "sh" ? "-rwxr-xr-x" : "-rw-r--r--");
     }
@@ -129,8 +139,7 @@ void TestPackage::nothingElseShipped()
                          "./usr/share/doc/kestrel/changelog.Debian.gz",
                          "./usr/share/lintian/overrides/kestrel"};
     for (const QFileInfo& f : QDir(BrokerSource).entryInfoList(QDir::Files))
-        expected << (f.fileName() == "kestrel.conf" ? "./etc/mosquitto/conf.d/kestrel.conf"
-                                                    : "./opt/tessel/kestrel/broker/" + f.fileName());
+        expected << installedBrokerPath(f.fileName());
     QStringList shipped;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
         if (!it.value().startsWith('d'))
