@@ -1,7 +1,9 @@
 #include "Diagnostics.h"
+#include "Common/FileSync.h"
 #include "Common/Logger.h"
 
 #include "Common/QrCodeGenerator.h"
+#include "Common/StaleFiles.h"
 #include "Model/SAM.h"
 #include "Model/ValidatorBarcode.h"
 #include "Model/ValidatorRfid.h"
@@ -17,7 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaProperty>
+#include <QSaveFile>
 #include <QSerialPort>
+
+#include <memory>
 
 using manager::clipped;
 
@@ -109,6 +114,16 @@ Diagnostics::Diagnostics(const QString& deviceId, manager::Board& board, manager
     connect(m_validator.rfid(), &ValidatorRfid::activeChanged, this, &Diagnostics::rfidServiceChanged);
     connect(m_validator.barcode(), &ValidatorBarcode::activeChanged, this,
             &Diagnostics::barcodeServiceChanged);
+    setReportDir(m_reportDir);
+}
+
+void Diagnostics::setReportDir(const QString& path)
+{
+    m_reportDir = path;
+    for (const QString& stale :
+         manager::removeStaleSaveFiles(m_reportDir, QStringLiteral("TestReport_*.txt")))
+        qWarning().noquote() << kTag +
+                                    "WARN: Removed a temporary file left by an interrupted save : " + stale;
 }
 
 // Results computed from the device services, read fresh each time.
@@ -437,17 +452,34 @@ void Diagnostics::saveReport()
     qInfo().noquote() << kTag + "\n" + logged.join(QLatin1Char('\n'));
     qInfo().noquote() << kTag + "Saving Diagnostics report to : " + path;
 
-    QFile file(path);
-    bool saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    // A regular file is written beside it and renamed over it: a report saved twice in a minute
+    // replaces the first, and a power cut mid-write must leave that one whole. Something else in
+    // its place (a device) cannot be replaced that way and is written as it is.
+    const QFileInfo existing(path);
+    const bool special = existing.exists() && !QFileInfo(existing.canonicalFilePath()).isFile();
+    std::unique_ptr<QFileDevice> file;
+    if (special)
+        file = std::make_unique<QFile>(path);
+    else
+        file = std::make_unique<QSaveFile>(path);
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text;
+    bool saved = file->open(special ? mode | QIODevice::Truncate : mode);
     if (saved) {
         // A full disk shows only when the data leaves the buffer: check the write and the flush.
         const QByteArray data = report.toUtf8();
-        saved = file.write(data) == data.size() && file.flush();
-        file.close();
-        saved = saved && file.error() == QFileDevice::NoError;
+        saved = file->write(data) == data.size();
+        if (special) {
+            saved = saved && file->flush();
+            file->close();
+            saved = saved && file->error() == QFileDevice::NoError;
+        } else {
+            saved = saved && static_cast<QSaveFile*>(file.get())->commit();
+            if (saved)
+                manager::syncParentDirectory(path);
+        }
     }
     if (!saved) {
-        const QString error = file.errorString();
+        const QString error = file->errorString();
         qCritical().noquote() << kTag + "ERROR: Could not save file : " + error;
         emit saveReportFinished(false, "Could not save Test Report\nERROR: " + error);
         return;

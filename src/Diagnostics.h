@@ -122,7 +122,8 @@ public:
     void setUsbDevicesRoot(const QString& path) { m_usbDevicesRoot = path; }
     void setSdCardPath(const QString& path) { m_sdCardPath = path; }
     void setVirtualPortPath(const QString& path) { m_virtualPortPath = path; }
-    void setReportDir(const QString& path) { m_reportDir = path; }
+    // Temporary files an interrupted save left there are removed.
+    void setReportDir(const QString& path);
 
     Summary summary(const QDateTime& now) const;
     static QString reportText(const Summary& summary);

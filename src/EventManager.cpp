@@ -1,4 +1,5 @@
 #include "EventManager.h"
+#include "Common/FileSync.h"
 #include "Common/Logger.h"
 #include "Common/StaleFiles.h"
 
@@ -213,6 +214,8 @@ bool EventManager::save()
     // Written beside the old file and renamed over it: a crash mid-write leaves the old log whole.
     QSaveFile file(m_filename);
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    if (saved)
+        manager::syncParentDirectory(m_filename);
     if (!saved) {
         qWarning().noquote() << "[EventManager] WARN: Could not save events : " + m_filename +
                                     ", the events are kept in memory only";

@@ -1,7 +1,9 @@
 #include "GUIManager.h"
 
 #include "Common/Config.h"
+#include "Common/FileSync.h"
 #include "Common/Logger.h"
+#include "Common/StaleFiles.h"
 #include "Model/Event.h"
 #include "Model/IPv4.h"
 #include "Model/Transaction.h"
@@ -115,6 +117,9 @@ GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* par
     m_displayOffTimer.setSingleShot(true);
     m_displayOffTimer.setTimerType(Qt::PreciseTimer);
 
+    // A save of the serial number cut short leaves its temporary file beside it.
+    for (const QString& path : manager::removeStaleSaveFiles(m_config.get("gui/deviceId").toString()))
+        warn("WARN: Removed a temporary file left by an interrupted save : " + clipped(path));
     loadDeviceId();
     initLog();
     initConfig();
@@ -833,6 +838,8 @@ void GUIManager::saveDeviceId()
         file.write(m_deviceId.toUtf8());
         if (!file.commit())
             error = file.errorString();
+        else
+            manager::syncParentDirectory(path);
     }
     if (!error.isEmpty()) {
         critical("ERROR: Could not save device S/N to file : " + clipped(path) + " (" + error + ")");

@@ -189,6 +189,7 @@ private slots:
     void qrPayloadOrder();
     void saveReportUnwritableDirectory();
     void saveReportDiskFull();
+    void staleSaveFilesRemovedFromReportDir();
     void boardResults_data();
     void boardResults();
     void validatorResults_data();
@@ -563,6 +564,33 @@ void TestDiagnostics::saveReportDiskFull()
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY2(finished.at(0).at(1).toString().startsWith("Could not save Test Report\nERROR: "),
              qPrintable(finished.at(0).at(1).toString()));
+}
+
+void TestDiagnostics::staleSaveFilesRemovedFromReportDir()
+{
+    // A report save killed between writing its temporary file and renaming it.
+    Fixture f;
+    const QDir dir(f.root.filePath("reports"));
+    const QStringList stale{"TestReport_20240204_1041.txt.AbC123", "TestReport_20261213_0500.txt.zzzzzz"};
+    const QStringList kept{"TestReport_20240204_1041.txt", "TestReport_20240204_1041.txt.AbCdEfG",
+                           "TestReport_20240204_1041.txt.lock", "notes.txt.AbC123"};
+    for (const QString& name : stale + kept)
+        QVERIFY(writeFile(dir.filePath(name), "x"));
+    LogCapture log;
+    f.diagnostics.setReportDir(dir.path());
+    QStringList left = dir.entryList(QDir::Files);
+    QStringList expected = kept;
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+    QStringList warnings = log.texts(QtWarningMsg);
+    QStringList removed;
+    for (const QString& name : stale)
+        removed << "[Diagnostics] WARN: Removed a temporary file left by an interrupted save : " +
+                       dir.filePath(name);
+    warnings.sort();
+    removed.sort();
+    QCOMPARE(warnings, removed);
 }
 
 namespace {

@@ -150,6 +150,7 @@ private slots:
     void displaySwitchOff();
     void deviceIdFile();
     void deviceIdSaveFailure();
+    void deviceIdStaleSaveFileRemovedAtStart();
     void deviceIdFileRefused_data();
     void deviceIdFileRefused();
     void languageSwitching();
@@ -1210,6 +1211,25 @@ void TestGUIManager::deviceIdFile()
     blank.close();
     m_config->set("gui/deviceId", blank.fileName());
     QCOMPARE(gm->deviceId(), QString("KST-8"));
+}
+
+void TestGUIManager::deviceIdStaleSaveFileRemovedAtStart()
+{
+    // A save of the serial number killed between writing its temporary file and renaming it.
+    const QDir dir(m_dir->path());
+    for (const QString& name : {"serialnumber.Xy12Ab", "serialnumber.lock", "serialnumber.AbCdEfG"}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("KST-9");
+    }
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable("[GUIManager] WARN: Removed a temporary file left by an interrupted save : " +
+                   dir.filePath("serialnumber.Xy12Ab")));
+    auto gm = makeManager();
+    QCOMPARE(gm->deviceId(), QString("KST-0042"));
+    QCOMPARE(dir.entryList({"serialnumber*"}, QDir::Files),
+             (QStringList{"serialnumber", "serialnumber.AbCdEfG", "serialnumber.lock"}));
 }
 
 void TestGUIManager::deviceIdSaveFailure()

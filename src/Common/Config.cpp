@@ -1,4 +1,5 @@
 #include "Common/Config.h"
+#include "Common/FileSync.h"
 #include "Common/Logger.h"
 #include "Common/StaleFiles.h"
 
@@ -168,6 +169,9 @@ Config::Config(const QString& filename, const QVariantMap& defaults, QObject* pa
     for (const QString& path : manager::removeStaleSaveFiles(m_filename))
         qWarning().noquote() << "[Config] WARN: Removed a temporary file left by an interrupted save : " +
                                     path;
+    // So does the settings class's lock when the writer is killed holding it.
+    for (const QString& path : manager::removeStaleLockFiles(m_filename))
+        qWarning().noquote() << "[Config] WARN: Removed a lock file left by an interrupted save : " + path;
     if (!QFileInfo::exists(m_filename)) {
         qWarning().noquote() << "[Config] Creating default config file : " + m_filename;
         save();
@@ -362,6 +366,8 @@ bool Config::save()
         file.sync();
         status = file.status();
     }
+    if (status == QSettings::NoError)
+        manager::syncParentDirectory(m_filename);
     watch();
     if (status != QSettings::NoError || !QFileInfo(m_filename).isFile()) {
         qWarning().noquote() << "[Config] WARN: Could not save config file : " + m_filename +

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QSysInfo>
+
 #include <sys/stat.h>
 
 namespace {
@@ -70,6 +72,8 @@ private slots:
     void printMasksSecretsAndAligns();
     void staleSaveFilesRemovedAtStart_data();
     void staleSaveFilesRemovedAtStart();
+    void staleLockFilesRemovedAtStart_data();
+    void staleLockFilesRemovedAtStart();
     void fileWithSecretNarrowed_data();
     void fileWithSecretNarrowed();
 
@@ -503,6 +507,65 @@ void TestConfig::staleSaveFilesRemovedAtStart()
     QStringList logged = g_messages.filter("Removed a temporary file");
     logged.sort();
     QCOMPARE(logged, removed);
+}
+
+void TestConfig::staleLockFilesRemovedAtStart_data()
+{
+    // The settings class locks "<name>.lock" while it saves; killed then, it leaves the lock, and
+    // killed while removing such a stale lock, a "<name>.lock.rmlock" chain one longer each time.
+    QProcess gone;
+    gone.start("true");
+    QVERIFY(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    const QString host = QSysInfo::machineHostName();
+    const QString boot = QString::fromLatin1(QSysInfo::bootUniqueId());
+    const auto lock = [](qint64 pid, const QString& host, const QString& boot = QString()) {
+        QString text = QString("%1\nkestrel\n%2\n").arg(pid).arg(host);
+        if (!boot.isEmpty())
+            text += QString::fromLatin1(QSysInfo::machineUniqueId()) + "\n" + boot + "\n";
+        return text;
+    };
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("owner gone") << "gui.conf.lock" << lock(deadPid, host, boot) << true;
+    QTest::newRow("owner gone, older lock format") << "gui.conf.lock" << lock(deadPid, host) << true;
+    QTest::newRow("removal chain") << "gui.conf.lock.rmlock.rmlock" << lock(deadPid, host, boot) << true;
+    QTest::newRow("empty: killed before the owner was written") << "gui.conf.lock" << QString() << true;
+    QTest::newRow("owner number is this process's")
+        << "gui.conf.lock" << lock(QCoreApplication::applicationPid(), host, boot) << true;
+    QTest::newRow("written before the machine's last start")
+        << "gui.conf.lock" << lock(1, host, "00000000-0000-0000-0000-000000000000") << true;
+    QTest::newRow("owner running") << "gui.conf.lock" << lock(1, host, boot) << false;
+    QTest::newRow("owner on another machine") << "gui.conf.lock" << lock(deadPid, "elsewhere", boot) << false;
+    QTest::newRow("not a lock") << "gui.conf.lock"
+                                << "[mqtt]\npassword=pw\n"
+                                << false;
+    QTest::newRow("another file's lock") << "other.conf.lock" << lock(deadPid, host, boot) << false;
+}
+
+void TestConfig::staleLockFilesRemovedAtStart()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, content);
+    QFETCH(bool, removed);
+    // The file exists: its first save would take (and clear) the lock on its own.
+    QFile conf(path());
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.close();
+    const QString file = m_dir->filePath(name);
+    QFile lock(file);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(content.toUtf8());
+    lock.close();
+
+    Config config(path(), GUIManager::Defaults);
+    QCOMPARE(!QFileInfo::exists(file), removed);
+    const QStringList logged = g_messages.filter("Removed a lock file");
+    QCOMPARE(logged,
+             removed ? QStringList{"[Config] WARN: Removed a lock file left by an interrupted save : " + file}
+                     : QStringList());
 }
 
 void TestConfig::fileWithSecretNarrowed_data()
