@@ -194,6 +194,15 @@ void BrokerFixture::stop()
     }
 }
 
+void BrokerFixture::kill()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(3000);
+    m_log += m_process->readAll();
+}
+
 bool BrokerFixture::restart()
 {
     if (m_config.isEmpty()) {

@@ -45,6 +45,8 @@ public:
 
     // Terminates the broker (SIGTERM, then SIGKILL); connected clients see the connection drop.
     void stop();
+    // Kills the broker at once (SIGKILL), as a crash would: no orderly goodbye to the clients.
+    void kill();
     // Starts the stopped broker again on the same port with the same configuration.
     bool restart();
     bool isRunning() const;
