@@ -1,0 +1,267 @@
+// Results through a flood: a second publisher (its own thread and connection) sends validator
+// status and board messages at 1,000 per second in all for 30 s, while validation results arrive
+// at random moments. Each result is timed from its publication to the first frame on screen
+// that shows "Valid" (as bench_result_frame does, quiet otherwise); beside it, alternating with
+// it under the same flood, the bare hop: the same payload on another topic to
+// MqttClient::received of the program's own client. Target: p99 within one display frame
+// (16.7 ms) of the bare hop's p99. Before the flood, the same for a third of the time without
+// it: what the machine gives at that moment, frames and all.
+//
+//   bench_flood [SECONDS] [RATE]    30 s at 1000 messages/s unless given
+#include "BenchSupport.h"
+#include "FrameWatch.h"
+#include "IdleWindow.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <mosquitto.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 60;
+
+const QByteArray kResult = R"({"transaction": {"result": true, "type": 8, "ticketId": "T-1",
+    "fareProductName": "Monthly pass", "passengerTypeName": "Adult", "denyReason": {"id": 0},
+    "card": {"periodPass": {"remainingMinutes": 1500, "remainingDays": 12,
+    "activationTimestamp": "2026-12-01T08:00:00Z"}}}})";
+const QByteArray kValidatorStatus =
+    R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true, "hasObu": true}})";
+const QByteArray kBoardStatus = R"({"service": true, "device": {"active": true, "ignition": true}})";
+
+// Publishes status and board messages at `rate` per second, on a fixed schedule, until stopped.
+class Flood
+{
+public:
+    bool start(quint16 port, int rate)
+    {
+        m_client = mosquitto_new("bench-flood", true, nullptr);
+        mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
+        if (mosquitto_connect(m_client, "127.0.0.1", port, 60) != MOSQ_ERR_SUCCESS)
+            return false;
+        m_thread = std::thread([this, rate] { run(rate); });
+        return true;
+    }
+
+    long stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        mosquitto_disconnect(m_client);
+        mosquitto_destroy(m_client);
+        return m_sent;
+    }
+
+private:
+    void run(int rate)
+    {
+        const qint64 period = 1000000000LL / rate;
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        for (long i = 0; !m_stop; ++i) {
+            const bool board = i % 2;
+            const QByteArray& payload = board ? kBoardStatus : kValidatorStatus;
+            mosquitto_publish(m_client, nullptr, board ? "tessel/board/status" : "tessel/zuv/status",
+                              payload.size(), payload.constData(), 0, false);
+            mosquitto_loop(m_client, 0, 1);
+            ++m_sent;
+            next.tv_nsec += period;
+            while (next.tv_nsec >= 1000000000) {
+                next.tv_nsec -= 1000000000;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+    }
+
+    mosquitto* m_client = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_sent{0};
+};
+
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void report(const char* name, const std::vector<double>& ms)
+{
+    std::printf("%-44s %8.2f %8.2f %8.2f\n", name, bench::percentile(ms, 0.5), bench::percentile(ms, 0.99),
+                bench::maximum(ms));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::chooseRenderingPlatform();
+    QGuiApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    const int rate = argc > 2 ? std::max(2, atoi(argv[2])) : 1000;
+
+    bench::IdleWindow idle;
+    QString error;
+    if (!idle.start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    GUIManager& manager = idle.manager();
+    QQuickItem* validPage = bench::findItem(idle.window()->contentItem(), "screen_Valid");
+    QQuickItem* idlePage = bench::findItem(idle.window()->contentItem(), "screen_ScanScreens");
+    if (!validPage || !idlePage) {
+        std::fprintf(stderr, "pages screen_Valid and screen_ScanScreens not found\n");
+        return 2;
+    }
+
+    qint64 hopNs = 0;
+    long floodReceived = 0;
+    QEventLoop hopLoop;
+    QObject::connect(&manager.mqtt(), &manager::MqttClient::received, &hopLoop,
+                     [&](const QByteArray&, const QByteArray& topic) {
+                         if (topic == "bench/hop") {
+                             hopNs = bench::monotonicNs();
+                             hopLoop.quit();
+                         } else if (topic.endsWith("/status")) {
+                             ++floodReceived;
+                         }
+                     });
+    manager.mqtt().subscribe("bench/hop", 0);
+
+    mosquitto_lib_init();
+    mosquitto* publisher = mosquitto_new("bench-publisher", true, nullptr);
+    mosquitto_int_option(publisher, MOSQ_OPT_TCP_NODELAY, 1);
+    if (mosquitto_connect(publisher, "127.0.0.1", idle.broker().port(), 60) != MOSQ_ERR_SUCCESS) {
+        std::fprintf(stderr, "publisher did not connect\n");
+        return 2;
+    }
+    const auto publish = [publisher](const char* topic) {
+        const int rc =
+            mosquitto_publish(publisher, nullptr, topic, kResult.size(), kResult.constData(), 0, false);
+        mosquitto_loop(publisher, 0, 1);
+        return rc == MOSQ_ERR_SUCCESS;
+    };
+    const auto hop = [&]() -> double {
+        hopNs = 0;
+        const qint64 t0 = bench::monotonicNs();
+        if (!publish("bench/hop"))
+            return -1;
+        bench::waitFor(hopLoop, [&] { return hopNs != 0; });
+        return hopNs ? (hopNs - t0) / 1e6 : -1;
+    };
+    bool subscribed = false;
+    for (int i = 0; i < 50 && !subscribed; ++i)
+        subscribed = hop() >= 0;
+    if (!subscribed) {
+        std::fprintf(stderr, "bench/hop never arrived\n");
+        return 2;
+    }
+
+    qint64 screenNs = 0;
+    QObject::connect(&manager, &GUIManager::screenChanged, [&] {
+        if (manager.screen() == "Valid")
+            screenNs = bench::monotonicNs();
+    });
+    bench::FrameWatch watch(idle.window());
+
+    // One series of results (each after a bare hop) for `seconds`; false if something was lost.
+    struct Series
+    {
+        std::vector<double> toFrame, toScreen, bareHop;
+    };
+    unsigned seed = 12345;
+    const auto measure = [&](int seconds, Series& series) {
+        const qint64 end = bench::monotonicNs() + qint64(seconds) * 1000000000;
+        int warmup = 5;
+        while (bench::monotonicNs() < end) {
+            seed = seed * 1103515245 + 12345;
+            runEventLoop(40 + int((seed >> 16) % 100));
+            const double hopMs = hop();
+            if (hopMs < 0) {
+                std::fprintf(stderr, "bare hop lost\n");
+                return false;
+            }
+            // Results arrive at any moment, not in step with the idle animation's frames.
+            seed = seed * 1103515245 + 12345;
+            runEventLoop(40 + int((seed >> 16) % 100));
+
+            screenNs = 0;
+            watch.arm(validPage);
+            const qint64 t0 = bench::monotonicNs();
+            if (!publish("tessel/zuv/rfid/scanned"))
+                return false;
+            const qint64 frameNs = watch.wait();
+            if (!frameNs || !screenNs) {
+                std::fprintf(stderr, "no frame showing Valid within 5 s (screen: %s)\n",
+                             qPrintable(manager.screen()));
+                return false;
+            }
+            if (warmup > 0) {
+                --warmup;
+            } else {
+                series.bareHop.push_back(hopMs);
+                series.toFrame.push_back((frameNs - t0) / 1e6);
+                series.toScreen.push_back((screenNs - t0) / 1e6);
+            }
+            watch.arm(idlePage);
+            manager.setIdleScreen();
+            if (!watch.wait() || manager.screen() != "ScanScreens") {
+                std::fprintf(stderr, "the window did not return to ScanScreens\n");
+                return false;
+            }
+        }
+        return true;
+    };
+
+    // The same without the flood first: what this machine gives right now.
+    Series quiet;
+    if (!measure(std::max(3, seconds / 3), quiet))
+        return 2;
+
+    Flood flood;
+    if (!flood.start(idle.broker().port(), rate)) {
+        std::fprintf(stderr, "flood publisher did not connect\n");
+        return 2;
+    }
+    runEventLoop(1000); // the flood settles
+    Series flooded;
+    const double cpuBefore = bench::processCpuMs();
+    const long floodBefore = floodReceived;
+    const qint64 floodT0 = bench::monotonicNs();
+    if (!measure(seconds, flooded))
+        return 2;
+    const double floodSeconds = (bench::monotonicNs() - floodT0) / 1e9;
+    const long floodTaken = floodReceived - floodBefore;
+    const double cpuMs = bench::processCpuMs() - cpuBefore;
+    const long sent = flood.stop();
+    mosquitto_disconnect(publisher);
+    mosquitto_destroy(publisher);
+
+    std::printf("results through a flood of %d status and board messages/s for %d s, ms\n", rate, seconds);
+    std::printf("flood: %ld sent, %.0f/s taken in by the program, this process at %.0f %% of a core\n", sent,
+                floodTaken / floodSeconds, 100.0 * cpuMs / (floodSeconds * 1000));
+    std::printf("%-44s %8s %8s %8s\n", "", "p50", "p99", "max");
+    report("published -> frame showing Valid swapped", flooded.toFrame);
+    report("  steps: published -> screen \"Valid\" set", flooded.toScreen);
+    report("reference: published -> MqttClient::received", flooded.bareHop);
+    std::printf("without the flood, just before (%zu results):\n", quiet.toFrame.size());
+    report("published -> frame showing Valid swapped", quiet.toFrame);
+    report("  steps: published -> screen \"Valid\" set", quiet.toScreen);
+    report("reference: published -> MqttClient::received", quiet.bareHop);
+    const std::vector<double>& toFrame = flooded.toFrame;
+    const std::vector<double>& bareHop = flooded.bareHop;
+    const double margin = bench::percentile(toFrame, 0.99) - bench::percentile(bareHop, 0.99);
+    const bool pass = margin <= kFrameMs;
+    std::printf("%zu results; p99 beyond the bare hop: %.2f ms (target: at most one frame, %.1f ms)\n",
+                toFrame.size(), margin, kFrameMs);
+    std::printf("%s\n", pass ? "PASS" : "MISS");
+    return pass ? 0 : 1;
+}

@@ -1,0 +1,148 @@
+// Memory under a long day: 10,000 validation results and 10,000 status messages through the broker
+// into the real manager and window (this process), in batches, the screen going back to idle after
+// each batch. Resident memory is read after a warm-up of the same traffic and again at the end.
+// Beside it, in the same run: the same number of messages on a topic no proxy handles (the bare
+// hop into MqttClient), which shows what the client, the allocator and the event loop add alone.
+// Target: the program's growth after warm-up under 1 MB.
+//
+//   bench_memory [MESSAGES]    10000 of each unless given
+#include "BenchSupport.h"
+#include "IdleWindow.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <mosquitto.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr long kTargetKb = 1024;
+constexpr int kBatch = 50;
+
+const QByteArray kResult = R"({"transaction": {"result": true, "type": 8, "ticketId": "T-1",
+    "fareProductName": "Monthly pass", "passengerTypeName": "Adult", "denyReason": {"id": 0},
+    "card": {"periodPass": {"remainingMinutes": 1500, "remainingDays": 12,
+    "activationTimestamp": "2026-12-01T08:00:00Z"}}}})";
+const QByteArray kValidatorStatus =
+    R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true, "hasObu": true}})";
+const QByteArray kBoardStatus = R"({"service": true, "device": {"active": true, "ignition": true}})";
+
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    bench::chooseRenderingPlatform();
+    QGuiApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(kBatch, atoi(argv[1])) : 10000;
+
+    bench::IdleWindow idle;
+    QString error;
+    if (!idle.start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    GUIManager& manager = idle.manager();
+
+    long received = 0;
+    QObject::connect(&manager.mqtt(), &manager::MqttClient::received, [&] { ++received; });
+    manager.mqtt().subscribe("bench/hop", 0);
+
+    mosquitto_lib_init();
+    mosquitto* publisher = mosquitto_new("bench-publisher", true, nullptr);
+    mosquitto_int_option(publisher, MOSQ_OPT_TCP_NODELAY, 1);
+    if (mosquitto_connect(publisher, "127.0.0.1", idle.broker().port(), 60) != MOSQ_ERR_SUCCESS) {
+        std::fprintf(stderr, "publisher did not connect\n");
+        return 2;
+    }
+    const auto publish = [publisher](const char* topic, const QByteArray& payload) {
+        const int rc =
+            mosquitto_publish(publisher, nullptr, topic, payload.size(), payload.constData(), 0, false);
+        mosquitto_loop(publisher, 0, 1);
+        return rc == MOSQ_ERR_SUCCESS;
+    };
+    runEventLoop(300);
+
+    // One batch: results and status messages interleaved, all of them received, a few frames
+    // drawn, then the idle screen again. `program` false sends the same traffic to the bare hop.
+    const auto batch = [&](bool program) {
+        const long expected = received + 2 * kBatch;
+        for (int i = 0; i < kBatch; ++i) {
+            if (program) {
+                publish("tessel/zuv/rfid/scanned", kResult);
+                publish(i % 2 ? "tessel/zuv/status" : "tessel/board/status",
+                        i % 2 ? kValidatorStatus : kBoardStatus);
+            } else {
+                publish("bench/hop", kResult);
+                publish("bench/hop", kValidatorStatus);
+            }
+        }
+        QEventLoop loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(10000);
+        while (received < expected && guard.isActive()) {
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        runEventLoop(20);
+        manager.setIdleScreen();
+        return received >= expected;
+    };
+    const auto run = [&](bool program, int messages) {
+        for (int sent = 0; sent < messages; sent += kBatch) {
+            if (!batch(program))
+                return false;
+        }
+        runEventLoop(200);
+        return true;
+    };
+
+    // Each path warmed up (every page, cache and pool met once) just before it is measured.
+    if (!run(false, count / 5)) {
+        std::fprintf(stderr, "messages lost during the warm-up\n");
+        return 2;
+    }
+    const long hopBefore = bench::procStatusKb(0, "VmRSS");
+    if (!run(false, count)) {
+        std::fprintf(stderr, "bare hop messages lost\n");
+        return 2;
+    }
+    const long hopAfter = bench::procStatusKb(0, "VmRSS");
+    if (!run(true, count / 5)) {
+        std::fprintf(stderr, "messages lost during the warm-up\n");
+        return 2;
+    }
+    const long before = bench::procStatusKb(0, "VmRSS");
+    const qint64 t0 = bench::monotonicNs();
+    if (!run(true, count)) {
+        std::fprintf(stderr, "results or status messages lost (screen: %s)\n", qPrintable(manager.screen()));
+        return 2;
+    }
+    const double seconds = (bench::monotonicNs() - t0) / 1e9;
+    const long after = bench::procStatusKb(0, "VmRSS");
+    mosquitto_disconnect(publisher);
+    mosquitto_destroy(publisher);
+
+    std::printf("resident memory, %d results and %d status messages after a warm-up, KB\n", count, count);
+    std::printf("%-52s %8s %8s %8s\n", "", "before", "after", "growth");
+    std::printf("%-52s %8ld %8ld %8ld\n", "program: results and status into the manager", before, after,
+                after - before);
+    std::printf("%-52s %8ld %8ld %8ld\n", "reference: as many messages to the bare hop", hopBefore, hopAfter,
+                hopAfter - hopBefore);
+    std::printf("program phase: %.1f s (%.0f messages/s)\n", seconds, 2 * count / seconds);
+    const bool pass = after - before < kTargetKb;
+    std::printf("growth after warm-up: %ld KB (target: under %ld KB)\n", after - before, kTargetKb);
+    std::printf("%s\n", pass ? "PASS" : "MISS");
+    return pass ? 0 : 1;
+}
