@@ -157,9 +157,27 @@ class TestPowerCuts : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void init();
     void killedWriterLeavesAWholeFile_data();
     void killedWriterLeavesAWholeFile();
+
+private:
+    QtMessageHandler m_testHandler = nullptr;
 };
+
+void TestPowerCuts::initTestCase()
+{
+    m_testHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(m_testHandler);
+}
+
+void TestPowerCuts::init()
+{
+    // Each case starts the manager, whose logger takes over the messages: the figures of the next
+    // case go to the test's output again.
+    qInstallMessageHandler(m_testHandler);
+}
 
 void TestPowerCuts::killedWriterLeavesAWholeFile_data()
 {
@@ -199,6 +217,8 @@ void TestPowerCuts::killedWriterLeavesAWholeFile()
         QVERIFY2(why.isEmpty(), qPrintable(QString("round %1: %2").arg(round).arg(why)));
     }
 
+    qInfo("%s: %d kills, %d left a temporary or lock file behind", qPrintable(kind), total, leftBehind);
+
     // The program's start on what is left: the temporary files go, the values are read whole.
     Config config(dir.filePath("gui.conf"), GUIManager::Defaults);
     config.addOverrides({{"mqtt/host", QStringLiteral("127.0.0.1")},
@@ -218,7 +238,6 @@ void TestPowerCuts::killedWriterLeavesAWholeFile()
         QVERIFY(std::any_of(events.cbegin(), events.cend(),
                             [](const Event* e) { return e->name() == "Power cut test"; }));
     }
-    qInfo("%s: %d kills, %d left a temporary or lock file behind", qPrintable(kind), total, leftBehind);
 }
 
 QTEST_MAIN(TestPowerCuts)
