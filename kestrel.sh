@@ -6,6 +6,7 @@
 #   ./kestrel.sh bench  set up, build and run the benchmarks
 #   ./kestrel.sh gallery  render every screen into docs/gallery (PNG)
 #   ./kestrel.sh package  set up, build and make the Debian package in build/package
+#   ./kestrel.sh reliability  the long forms of the broker-restart and power-cut tests
 #   ./kestrel.sh build  set up and build only
 set -euo pipefail
 
@@ -105,7 +106,8 @@ run() {
 }
 
 bench() {
-  local benches=(bench_mqtt_roundtrip bench_eventmanager bench_ticket_reaction bench_startup bench_idle bench_result_frame)
+  local benches=(bench_mqtt_roundtrip bench_eventmanager bench_ticket_reaction bench_startup bench_idle bench_result_frame
+    bench_memory bench_flood)
   build --target "${benches[@]}"
   local status=0
   for b in "${benches[@]}"; do
@@ -135,6 +137,13 @@ test_all() {
   xvfb-run -a -s "-screen 0 480x800x24" ctest --output-on-failure -j"$JOBS" "$@"
 }
 
+# The long forms: 20 broker restarts after 30 s without one, 200 kills of each file writer.
+reliability() {
+  build
+  cd "$BUILD"
+  KESTREL_RELIABILITY=1 ctest --output-on-failure -R '^tst_(brokerrestarts|powercuts)$' "$@"
+}
+
 cmd="${1:-}"
 shift || true
 case "$cmd" in
@@ -144,5 +153,6 @@ case "$cmd" in
   gallery) gallery ;;
   bench) bench ;;
   package) package ;;
-  *) echo "usage: $0 run [--demo]|test|build|bench|gallery|package" >&2; exit 2 ;;
+  reliability) reliability "$@" ;;
+  *) echo "usage: $0 run [--demo]|test|build|bench|gallery|package|reliability" >&2; exit 2 ;;
 esac
