@@ -5,7 +5,7 @@
 // hop into MqttClient), which shows what the client, the allocator and the event loop add alone.
 // Target: the program's growth after warm-up under 1 MB.
 //
-//   bench_memory [MESSAGES]    10000 of each unless given
+//   bench_memory [MESSAGES [WARMUP]]    10000 of each after 2000 of each unless given
 #include "BenchSupport.h"
 #include "IdleWindow.h"
 
@@ -44,6 +44,8 @@ int main(int argc, char* argv[])
     bench::chooseRenderingPlatform();
     QGuiApplication app(argc, argv);
     const int count = argc > 1 ? std::max(kBatch, atoi(argv[1])) : 10000;
+    // The warm-up: this many of each first (a fifth of the count unless given).
+    const int warmup = argc > 2 ? std::max(kBatch, atoi(argv[2])) : count / 5;
 
     bench::IdleWindow idle;
     QString error;
@@ -99,17 +101,21 @@ int main(int argc, char* argv[])
         manager.setIdleScreen();
         return received >= expected;
     };
-    const auto run = [&](bool program, int messages) {
+    // Resident memory along the measured program phase, every fifth of it.
+    std::vector<long> along;
+    const auto run = [&](bool program, int messages, bool trace = false) {
         for (int sent = 0; sent < messages; sent += kBatch) {
             if (!batch(program))
                 return false;
+            if (trace && (sent + kBatch) % std::max(kBatch, messages / 5) == 0)
+                along.push_back(bench::procStatusKb(0, "VmRSS"));
         }
         runEventLoop(200);
         return true;
     };
 
     // Each path warmed up (every page, cache and pool met once) just before it is measured.
-    if (!run(false, count / 5)) {
+    if (!run(false, warmup)) {
         std::fprintf(stderr, "messages lost during the warm-up\n");
         return 2;
     }
@@ -119,13 +125,13 @@ int main(int argc, char* argv[])
         return 2;
     }
     const long hopAfter = bench::procStatusKb(0, "VmRSS");
-    if (!run(true, count / 5)) {
+    if (!run(true, warmup)) {
         std::fprintf(stderr, "messages lost during the warm-up\n");
         return 2;
     }
     const long before = bench::procStatusKb(0, "VmRSS");
     const qint64 t0 = bench::monotonicNs();
-    if (!run(true, count)) {
+    if (!run(true, count, true)) {
         std::fprintf(stderr, "results or status messages lost (screen: %s)\n", qPrintable(manager.screen()));
         return 2;
     }
@@ -140,7 +146,11 @@ int main(int argc, char* argv[])
                 after - before);
     std::printf("%-52s %8ld %8ld %8ld\n", "reference: as many messages to the bare hop", hopBefore, hopAfter,
                 hopAfter - hopBefore);
-    std::printf("program phase: %.1f s (%.0f messages/s)\n", seconds, 2 * count / seconds);
+    std::printf("program phase: %.1f s (%.0f messages/s); resident along it, KB:", seconds,
+                2 * count / seconds);
+    for (long kb : along)
+        std::printf(" %ld", kb);
+    std::printf("\n");
     const bool pass = after - before < kTargetKb;
     std::printf("growth after warm-up: %ld KB (target: under %ld KB)\n", after - before, kTargetKb);
     std::printf("%s\n", pass ? "PASS" : "MISS");
