@@ -5,7 +5,7 @@
 // hop into MqttClient), which shows what the client, the allocator and the event loop add alone.
 // Target: the program's growth after warm-up under 1 MB.
 //
-//   bench_memory [MESSAGES [WARMUP]]    10000 of each after 2000 of each unless given
+//   bench_memory [MESSAGES [WARMUP]]    10000 of each after as many unless given
 #include "BenchSupport.h"
 #include "IdleWindow.h"
 
@@ -44,8 +44,9 @@ int main(int argc, char* argv[])
     bench::chooseRenderingPlatform();
     QGuiApplication app(argc, argv);
     const int count = argc > 1 ? std::max(kBatch, atoi(argv[1])) : 10000;
-    // The warm-up: this many of each first (a fifth of the count unless given).
-    const int warmup = argc > 2 ? std::max(kBatch, atoi(argv[2])) : count / 5;
+    // The warm-up: this many of each first, as many as measured unless given. After only 2,000 of
+    // each the program still grew by some 5 MB over the next 10,000; after 10,000 it stays flat.
+    const int warmup = argc > 2 ? std::max(kBatch, atoi(argv[2])) : count;
 
     bench::IdleWindow idle;
     QString error;

@@ -1222,11 +1222,11 @@ void TestGUIManager::deviceIdStaleSaveFileRemovedAtStart()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("KST-9");
     }
-    QTest::ignoreMessage(
-        QtWarningMsg,
-        qPrintable("[GUIManager] WARN: Removed a temporary file left by an interrupted save : " +
-                   dir.filePath("serialnumber.Xy12Ab")));
+    LogCapture log;
     auto gm = makeManager();
+    QCOMPARE(log.startingWith("[GUIManager] WARN: Removed a temporary file"),
+             QStringList{"[GUIManager] WARN: Removed a temporary file left by an interrupted save : " +
+                         dir.filePath("serialnumber.Xy12Ab")});
     QCOMPARE(gm->deviceId(), QString("KST-0042"));
     QCOMPARE(dir.entryList({"serialnumber*"}, QDir::Files),
              (QStringList{"serialnumber", "serialnumber.AbCdEfG", "serialnumber.lock"}));
