@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <sys/prctl.h>
 
 namespace {
@@ -102,7 +104,8 @@ public:
 
     qint64 waitFor(const QString& screen, qint64 since, int timeoutMs)
     {
-        QTest::qWaitFor([&] { return shownAt(screen, since) >= 0; }, timeoutMs);
+        if (!QTest::qWaitFor([&] { return shownAt(screen, since) >= 0; }, timeoutMs))
+            return -1;
         return shownAt(screen, since);
     }
 
