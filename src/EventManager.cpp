@@ -181,8 +181,13 @@ void EventManager::load()
     qInfo().noquote() << QString("[EventManager] Loading saved events : from=%1 to=%2").arg(first).arg(size);
     for (int i = first; i < size; ++i) {
         file.setArrayIndex(i);
+        // An unreadable timestamp becomes the empty one: a zone this system does not know (a
+        // corrupt file) gives a date-time that Qt cannot stream back when the log is saved.
+        QDateTime timestamp = file.value("timestamp").toDateTime();
+        if (!timestamp.isValid())
+            timestamp = QDateTime();
         hold(new Event(file.value("category").toString(), file.value("name").toString(),
-                       file.value("desc").toString(), file.value("timestamp").toDateTime()));
+                       file.value("desc").toString(), timestamp));
     }
     file.endArray();
 }

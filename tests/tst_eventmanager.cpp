@@ -4,6 +4,7 @@
 #include "GUIManager.h"
 #include "support/SignalRecorder.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -202,6 +203,39 @@ private slots:
             QCOMPARE(readBytes(path()), before);
         else
             QCOMPARE(fileNames(), expected);
+    }
+
+    // A time zone this system does not know (a corrupt file, or one written elsewhere) cannot be
+    // written back by Qt: such a timestamp is unreadable like any other, not a crash at start.
+    void timestampInUnknownZoneIsUnreadable()
+    {
+        writeFile({{"before", m_now.addSecs(-10)}, {"probe", m_now}, {"after", m_now.addSecs(-5)}});
+        QByteArray stream;
+        {
+            QDataStream out(&stream, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_6);
+            out << quint32(QMetaType::QDateTime) << qint8(0) << m_now.date() << m_now.time()
+                << qint8(Qt::TimeZone) << QString("Nowhere/Atlantis");
+        }
+        QByteArray value = "@DateTime(";
+        for (const char byte : stream)
+            value += "\\x" + QByteArray::number(uchar(byte), 16).rightJustified(2, '0');
+        value += ')';
+        QList<QByteArray> lines = readBytes(path()).split('\n');
+        for (QByteArray& line : lines) {
+            if (line.startsWith("2\\timestamp="))
+                line = "2\\timestamp=" + value;
+        }
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(lines.join('\n'));
+        }
+
+        auto log = open();
+
+        QCOMPARE(namesOf(log->events()), (QStringList{"before", "after"}));
+        QCOMPARE(fileNames(), (QStringList{"before", "after"}));
     }
 
     void pushKeepsAtMostThousandAndOne()
