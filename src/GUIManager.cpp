@@ -2,6 +2,7 @@
 
 #include "Common/Config.h"
 #include "Common/FileSync.h"
+#include "Common/JsonText.h"
 #include "Common/Logger.h"
 #include "Common/StaleFiles.h"
 #include "Model/Event.h"
@@ -659,7 +660,12 @@ void GUIManager::processMqttMessage(const QByteArray& data, const QByteArray& to
     } else if (topic.contains("/config/get")) {
         publishConfig();
     } else if (topic.contains("/config/set")) {
-        m_config.fromJson(QJsonDocument::fromJson(data).object());
+        QString error;
+        const QJsonDocument doc = JsonText::parse(data, &error);
+        if (!error.isEmpty())
+            warn("WARN: Refusing the configuration change : " + error);
+        else
+            m_config.fromJson(doc.object());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Common/MqttClient.h"
+#include "Common/JsonText.h"
 #include "Common/Logger.h"
 
 #include <QDebug>
@@ -159,9 +160,9 @@ QString MqttClient::loggable(const QByteArray& payload) const
         mentioned = mentioned || payload.contains(name.toUtf8());
     if (!mentioned)
         return clipped(payload);
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
-    if (error.error != QJsonParseError::NoError)
+    QString error;
+    const QJsonDocument doc = JsonText::parse(payload, &error);
+    if (!error.isEmpty())
         return QString("(%1 bytes, not shown)").arg(payload.size());
     const QJsonValue masked =
         maskSecrets(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()), m_secretFields);

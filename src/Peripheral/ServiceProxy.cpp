@@ -1,5 +1,6 @@
 #include "Peripheral/ServiceProxy.h"
 
+#include "Common/JsonText.h"
 #include "Common/Logger.h"
 
 #include <QDebug>
@@ -57,10 +58,10 @@ void ServiceProxy::onMqttReceived(const QByteArray& payload, const QString& topi
         return;
     }
     const QByteArray text = payload.isEmpty() && m_options.emptyPayloadAsObject ? QByteArray("{ }") : payload;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError) {
-        const QString detail = m_options.rawPayloadOnParseError ? clipped(payload) : error.errorString();
+    QString error;
+    const QJsonDocument doc = JsonText::parse(text, &error);
+    if (!error.isEmpty()) {
+        const QString detail = m_options.rawPayloadOnParseError ? clipped(payload) : error;
         qCritical().noquote() << m_options.logTag + "Failed to parse JSON message: " + detail;
         return;
     }

@@ -150,6 +150,9 @@ void TestServiceProxy::parsing_data()
                                << "[Board] " + error;
     QTest::newRow("malformed, raw payload logged")
         << false << true << QString() << QByteArray("{oops") << false << error + "{oops";
+    QTest::newRow("member name repeated")
+        << false << false << "[Board] " << QByteArray(R"({"a": {"b": 1}, "a": 2})") << false
+        << "[Board] " + error + "member name repeated in one object";
 }
 
 void TestServiceProxy::parsing()
