@@ -8,11 +8,16 @@
 #   ./kestrel.sh package  set up, build and make the Debian package in build/package
 #   ./kestrel.sh reliability  the long forms of the broker-restart and power-cut tests
 #   ./kestrel.sh build  set up and build only
+#   ./kestrel.sh fuzz [seconds]  every fuzz target for that long each (default 300)
+#   ./kestrel.sh soak [count]    a sanitized kestrel takes count random messages (default 100000)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BUILD="${KESTREL_BUILD_DIR:-$ROOT/build}"
 JOBS="${KESTREL_JOBS:-2}"
+FUZZ_BUILD="${KESTREL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+FUZZ_TARGETS=(board validator barcode clock ethernet gps inspector network update transaction
+  config_json config_file eventlog deviceid)
 
 setup() { "$ROOT/scripts/setup.sh"; }
 
@@ -130,11 +135,55 @@ package() {
   cpack -G DEB -B "$BUILD/package" --config "$BUILD/CPackConfig.cmake"
 }
 
+# The fuzz targets and a kestrel under AddressSanitizer and UndefinedBehaviorSanitizer (clang).
+fuzz_build() {
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_FUZZ=ON \
+    -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$FUZZ_BUILD" -j"$JOBS" --target "$@"
+}
+
+# Each target from its committed corpus (found crashes are kept there and replayed first), for
+# a number of runs or of seconds; new inputs go to the build directory, not the committed corpus.
+fuzz_each() {
+  local limit="$1" t status=0
+  mkdir -p "$FUZZ_BUILD/artifacts"
+  for t in "${FUZZ_TARGETS[@]}"; do
+    mkdir -p "$FUZZ_BUILD/corpus/$t"
+    echo "== fuzz_$t $limit"
+    if ! ASAN_OPTIONS="detect_leaks=1" "$FUZZ_BUILD/fuzz/fuzz_$t" "$limit" -max_len=8192 -timeout=10 \
+      -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD/artifacts/$t-" \
+      "$FUZZ_BUILD/corpus/$t" "$ROOT/fuzz/corpus/$t" >"$FUZZ_BUILD/fuzz_$t.log" 2>&1; then
+      tail -40 "$FUZZ_BUILD/fuzz_$t.log"
+      status=1
+    fi
+    grep -E "^(stat::number_of_executed_units|stat::average_exec_per_sec|Done )" "$FUZZ_BUILD/fuzz_$t.log" || true
+  done
+  return $status
+}
+
+fuzz() {
+  setup
+  fuzz_build fuzzers
+  fuzz_each "-max_total_time=${1:-300}"
+}
+
+soak() {
+  build --target kestrel-sim
+  fuzz_build kestrel kestrel-soak
+  "$ROOT/tools/soak/soak.sh" "$FUZZ_BUILD/kestrel" "$FUZZ_BUILD/tools/soak/kestrel-soak" \
+    "$BUILD/tools/kestrel-sim" "$FUZZ_BUILD/soak" "${1:-100000}" "${2:-2000}"
+}
+
 test_all() {
   build
   cd "$BUILD"
   # Rendering tests need OpenGL through Mesa on an X server; the rest run offscreen.
   xvfb-run -a -s "-screen 0 480x800x24" ctest --output-on-failure -j"$JOBS" "$@"
+  # The short forms of the fuzzing and the soak.
+  fuzz_build fuzzers kestrel kestrel-soak
+  fuzz_each "-runs=${KESTREL_FUZZ_RUNS:-2000}"
+  "$ROOT/tools/soak/soak.sh" "$FUZZ_BUILD/kestrel" "$FUZZ_BUILD/tools/soak/kestrel-soak" \
+    "$BUILD/tools/kestrel-sim" "$FUZZ_BUILD/soak" "${KESTREL_SOAK_COUNT:-3000}"
 }
 
 # The long forms: 20 broker restarts after 30 s without one, 200 kills of each file writer.
@@ -154,5 +203,7 @@ case "$cmd" in
   bench) bench ;;
   package) package ;;
   reliability) reliability "$@" ;;
-  *) echo "usage: $0 run [--demo]|test|build|bench|gallery|package|reliability" >&2; exit 2 ;;
+  fuzz) fuzz "$@" ;;
+  soak) soak "$@" ;;
+  *) echo "usage: $0 run [--demo]|test|build|bench|gallery|package|reliability|fuzz|soak" >&2; exit 2 ;;
 esac

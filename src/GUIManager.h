@@ -49,6 +49,8 @@ class GUIManager : public QObject
 
 public:
     static const QVariantMap Defaults;
+    // The first line of the serial-number file, or empty; a reason in error when refused.
+    static QString readDeviceId(const QString& path, QString* error);
 
     // The event log lives beside the executable unless another file is given (tests, demos).
     explicit GUIManager(Config& config, const QString& eventLogFile = QString(), QObject* parent = nullptr);
@@ -150,8 +152,6 @@ private:
     void leaveLogin();
     void showScreenSaver();
     void loadDeviceId();
-    // The first line of the serial-number file, or empty; a reason in error when refused.
-    static QString readDeviceId(const QString& path, QString* error);
     void saveDeviceId();
     void initLog();
     void initConfig();

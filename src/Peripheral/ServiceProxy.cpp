@@ -30,6 +30,14 @@ void ServiceProxy::addTopicRoute(const QString& topic, Handler handler, bool par
     m_hasTopicRoutes = true;
 }
 
+QStringList ServiceProxy::routedTopics() const
+{
+    QStringList topics;
+    for (const Route& route : m_routes)
+        topics << route.topic;
+    return topics;
+}
+
 void ServiceProxy::subscribeRoutes()
 {
     for (const Route& route : m_routes)

@@ -24,6 +24,8 @@ public:
     ServiceProxy(MqttClient& mqtt, const QString& base, QObject* parent = nullptr);
 
     QString base() const { return m_base; }
+    // Every topic a handler takes, in the order the routes were added.
+    QStringList routedTopics() const;
 
 public slots:
     // Route one broker message; every proxy sees every message.
