@@ -137,9 +137,11 @@ bool MessageMutator::keepsConnection(const Message& message) const
 {
     if (!message.first.endsWith(QLatin1String("/config/set")))
         return true;
-    // Repointing the broker or the topics would end the soak, not test it.
+    // Repointing the broker or the topics would end the soak, not test it, and a quieter log
+    // would hide the line that shows the program still works.
     const QJsonObject object = QJsonDocument::fromJson(message.second).object();
-    return !object.contains(QLatin1String("mqtt")) && !object.contains(QLatin1String("topics"));
+    return !object.contains(QLatin1String("mqtt")) && !object.contains(QLatin1String("topics")) &&
+           !object.contains(QLatin1String("log"));
 }
 
 MessageMutator::Message MessageMutator::next()

@@ -24,7 +24,7 @@ public:
 private:
     QByteArray mutate(const QByteArray& payload);
     QByteArray hostileValue();
-    // A change of the program's configuration that keeps it on this broker and these topics.
+    // A change of the program's configuration that keeps it on this broker, these topics and this log.
     bool keepsConnection(const Message& message) const;
     int below(int bound);
 
