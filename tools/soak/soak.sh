@@ -43,7 +43,7 @@ echo "KST-SOAK-0001" >"$WORK/serialnumber"
 cd "$WORK"
 # Logic only: the software scene graph offscreen, no GL driver in the leak report.
 QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
-  ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0" \
+  ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0${SOAK_ASAN_OPTIONS:+:$SOAK_ASAN_OPTIONS}" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   LSAN_OPTIONS="exitcode=0" \
   "$KESTREL" -f "$WORK/gui.conf" -H 127.0.0.1 -P "$PORT" >"$WORK/ui.log" 2>&1 &
