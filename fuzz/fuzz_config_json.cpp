@@ -1,13 +1,15 @@
 #include "FuzzSupport.h"
 
 #include "Common/Config.h"
+#include "Common/JsonText.h"
 #include "GUIManager.h"
 
 #include <QFile>
 #include <QJsonDocument>
 
-// A remote configuration change (the payload of ".../config/set") into a store holding the
-// defaults, read from a file as at start (creating the file anew for every input costs a save).
+// A remote configuration change (the payload of ".../config/set", read as the program reads it)
+// into a store holding the defaults, read from a file as at start (creating the file anew for
+// every input costs a save).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzSupport::init();
@@ -21,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     {
         Config config(FuzzSupport::writeScratch("gui.conf", defaults), GUIManager::Defaults);
-        config.fromJson(QJsonDocument::fromJson(FuzzSupport::bytes(data, size)).object());
+        QString error;
+        const QJsonDocument doc = JsonText::parse(FuzzSupport::bytes(data, size), &error);
+        config.fromJson(doc.object());
         (void)config.toJson();
     }
     FuzzSupport::drain();
