@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake pkg-config clang-format
+  # fuzzing and the soak: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev bc
   # Qt 5.15
   qtbase5-dev qtbase5-private-dev qtdeclarative5-dev qtquickcontrols2-5-dev
   libqt5svg5-dev libqt5serialport5-dev qttools5-dev qttools5-dev-tools
