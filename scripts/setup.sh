@@ -26,6 +26,8 @@ PACKAGES=(
   dpkg-dev lintian systemd
   # captures of the window in a run without a display (import)
   imagemagick
+  # end-to-end tests: the finger (xdotool) and window captures straight from the X server (xcb)
+  xdotool libxcb1-dev
 )
 
 missing=()
