@@ -11,6 +11,10 @@ E2eDevice::~E2eDevice()
 {
     // The window first: it must not see its broker go.
     m_window.stop();
+    // The program's log stays beside the captures, for a look after a failure.
+    QFile log(path("kestrel.log"));
+    if (log.open(QIODevice::WriteOnly))
+        log.write(m_window.lines().join('\n').toUtf8() + '\n');
     m_sim.stop();
     m_broker.stop();
     m_display.stop();

@@ -1,0 +1,174 @@
+// The technician's whole visit on the real program and a real X server: the hidden way in, a
+// wrong and a right PIN, a validator setting changed and saved, the event log, the diagnostics
+// with its report's QR code read back from the screen, and the way out.
+#include "support/E2eDevice.h"
+#include "support/ScreenPixels.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QColor kAccent(0x00, 0xad, 0xd7);
+const QColor kPlaceholder(0x8f, 0x8f, 0x8f);
+const QColor kLevelOk(0x4c, 0xaf, 0x50);
+
+// Window coordinates, from the 480 x 800 layout.
+const QPoint kClock(380, 60);
+const QPoint kPadKeys[10] = {{239, 552}, {115, 321}, {239, 321}, {363, 321}, {115, 398},
+                             {239, 398}, {363, 398}, {115, 475}, {239, 475}, {363, 475}};
+const QRect kLoginButton(70, 605, 340, 50);
+const QPoint kLogin(239, 631);
+const QPoint kBack(30, 35);
+const QPoint kOptions(450, 35);
+const QPoint kLogout(400, 288);
+const QRect kOptionsMenu(190, 70, 280, 240);
+const QPoint kMenuValidator(240, 108);
+const QPoint kMenuDiagnostics(240, 200);
+const QPoint kMenuEventLog(240, 745);
+const QRect kConfigureButton(60, 705, 360, 45);
+const QPoint kConfigure(240, 730);
+const QPoint kPassbackPlus(340, 169);
+const QRect kSaveButton(265, 700, 140, 40);
+const QPoint kSave(335, 720);
+const QRect kFinishButton(330, 715, 130, 50);
+const QPoint kFinish(396, 740);
+const QRect kResultColumn(330, 90, 100, 450);
+const QRect kQrCode(140, 305, 200, 200);
+// The coloured mark at the left of each event row, one row below the other.
+QRect eventMark(int row)
+{
+    return QRect(10, 205 + row * 57, 8, 20);
+}
+
+} // namespace
+
+class TestE2eTechnician : public QObject
+{
+    Q_OBJECT
+private slots:
+    void visitFromLoginToLogout();
+
+private:
+    bool typePin(KestrelWindow& window, const QString& pin);
+};
+
+bool TestE2eTechnician::typePin(KestrelWindow& window, const QString& pin)
+{
+    for (const QChar digit : pin) {
+        const QPoint key = kPadKeys[digit.digitValue()];
+        if (!window.tap(key.x(), key.y()))
+            return false;
+    }
+    return true;
+}
+
+void TestE2eTechnician::visitFromLoginToLogout()
+{
+    E2eDevice device("technician", KESTREL_APP, KESTREL_SIM);
+    QVERIFY2(device.start(), qPrintable(device.errorString()));
+    KestrelWindow& window = device.window();
+    QVERIFY2(window.waitForScreen("ScanScreens", 0, 60000), qPrintable(window.errorString()));
+    BrokerSubscriber configSet(device.broker(), "tessel/zuv/config/set");
+    QVERIFY(configSet.start());
+
+    // Three quick taps on the clock open the PIN pad.
+    int from = window.mark();
+    QVERIFY(window.tap(kClock.x(), kClock.y(), 3, 150));
+    QVERIFY2(window.waitForScreen("Login", from), qPrintable(window.errorString()));
+
+    // A wrong PIN: refused (the form shakes), the digits cleared and LOGIN disabled again.
+    QVERIFY(typePin(window, "1111"));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kLoginButton, kAccent) > 0.5, 10000);
+    from = window.mark();
+    QVERIFY(window.tap(kLogin.x(), kLogin.y()));
+    QVERIFY(window.waitForLine("[QML] Settings access denied", from) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kLoginButton, kPlaceholder, 8) > 0.5,
+                             10000);
+
+    // The right one (the default PIN) opens the settings menu.
+    QVERIFY(typePin(window, "4826"));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kLoginButton, kAccent) > 0.5, 10000);
+    from = window.mark();
+    QVERIFY(window.tap(kLogin.x(), kLogin.y()));
+    QVERIFY2(window.waitForScreen("Settings", from), qPrintable(window.errorString()));
+    QVERIFY(window.waitForLine("[SessionManager] User logged-in", from) >= 0);
+
+    // Validator, Configure: one more second of passback, saved; the request reaches the broker
+    // and the validator's answer comes back.
+    QVERIFY(window.tap(kMenuValidator.x(), kMenuValidator.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    QVERIFY(window.tap(kConfigure.x(), kConfigure.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kSaveButton, kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    QVERIFY(window.tap(kPassbackPlus.x(), kPassbackPlus.y()));
+    from = window.mark();
+    QVERIFY(window.tap(kSave.x(), kSave.y()));
+    QVERIFY2(configSet.waitForCount(1, 10000), "no configuration request on the broker");
+    const QJsonObject request = QJsonDocument::fromJson(configSet.messages().first().payload).object();
+    QCOMPARE(request.value("validator").toObject().value("passbackTime").toInt(), 61);
+    QVERIFY(window.waitForLine("[Validator] Passback Time   : 61 sec(s)", from) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) > 0.8, 10000);
+
+    // The event log lists the login above the start-up, and nothing else.
+    QVERIFY(window.tap(kBack.x(), kBack.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) < 0.2, true,
+                              10000);
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    QVERIFY(window.tap(kMenuEventLog.x(), kMenuEventLog.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), eventMark(1), kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    const QImage events = window.capture();
+    window.save(events, "event-log");
+    QVERIFY(ScreenPixels::share(events, eventMark(0), kAccent) > 0.8);
+    QVERIFY2(ScreenPixels::share(events, eventMark(2), kAccent) < 0.2,
+             "more events than the start-up and login");
+    QFile eventFile(device.path("events.ini"));
+    QVERIFY(eventFile.open(QIODevice::ReadOnly));
+    const QByteArray eventText = eventFile.readAll();
+    QVERIFY2(eventText.contains("Maintenance login") && eventText.contains("Application started"), eventText);
+
+    // Diagnostics: the checks run, FINISH saves the report and shows its QR code.
+    QVERIFY(window.tap(kBack.x(), kBack.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), eventMark(0), kAccent) < 0.2, 10000);
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    from = window.mark();
+    QVERIFY(window.tap(kMenuDiagnostics.x(), kMenuDiagnostics.y()));
+    QVERIFY(window.waitForLine("[Diagnostics] Starting Diagnostic check", from) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kFinishButton, kAccent) > 0.6 &&
+                                 ScreenPixels::share(window.capture(), kResultColumn, kLevelOk) > 0.01,
+                             10000);
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    from = window.mark();
+    QVERIFY(window.tap(kFinish.x(), kFinish.y()));
+    QVERIFY(window.waitForLine("[Diagnostics] Saving Diagnostics report to : ./TestReport_", from) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::lightShare(window.capture(), kQrCode) > 0.3, 10000);
+    const QString qrCapture = window.save(window.capture(), "report");
+    QProcess zbar;
+    zbar.start("zbarimg", {"-q", "--raw", qrCapture});
+    QVERIFY(zbar.waitForFinished(30000));
+    const QString payload = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+    QVERIFY2(payload.startsWith("K12345678;"), qPrintable("QR code read as: " + payload));
+    const QStringList reports = QDir(device.path(".")).entryList({"TestReport_*.txt"});
+    QCOMPARE(reports.size(), 1);
+
+    // The popup closes, the diagnostics end; logout from the options menu returns to idle.
+    QVERIFY(window.tap(240, 400));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kFinishButton, kAccent) < 0.2, 10000);
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    const QImage menu = window.capture();
+    QVERIFY(window.tap(kOptions.x(), kOptions.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::difference(menu, window.capture(), kOptionsMenu) > 10, 10000);
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    from = window.mark();
+    QVERIFY(window.tap(kLogout.x(), kLogout.y()));
+    QVERIFY2(window.waitForScreen("ScanScreens", from), qPrintable(window.errorString()));
+    QVERIFY(window.waitForLine("[SessionManager] User logged-out", from) >= 0);
+}
+
+QTEST_GUILESS_MAIN(TestE2eTechnician)
+#include "tst_e2e_technician.moc"
