@@ -7,8 +7,6 @@ Item {
 
     readonly property bool shown: Qt.inputMethod.visible
     readonly property bool available: panel.status === Loader.Ready
-    // The panel is created in the background once this is set, or at once when the input method asks for it.
-    property bool preload: true
 
     width: parent ? parent.width : Style.windowWidth
     height: Style.keyboardHeight
@@ -25,8 +23,8 @@ Item {
     Loader {
         id: panel
         anchors.fill: parent
-        active: root.preload || root.shown
-        asynchronous: !root.shown
+        // Created with the window, not in the background: a panel incubated without its parent
+        // sized itself wrongly at times (150 px high, the window left black).
         // Qt Virtual Keyboard where it is installed, the device's own plug-in otherwise.
         source: "VirtualKeyboardPanel.qml"
         onStatusChanged: {
