@@ -1,0 +1,118 @@
+// A new device without a serial number, on the real program and a real X server: the number is
+// typed on the on-screen keyboard, checked as it is typed, confirmed and written to its file.
+#include "support/E2eDevice.h"
+#include "support/ScreenPixels.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+const QColor kAccent(0x00, 0xad, 0xd7);
+const QColor kDisabled(2, 127, 161);
+const QColor kError(0xdb, 0x4a, 0x37);
+const QColor kKey(56, 53, 51);
+
+// Window coordinates; the page keeps its layout whatever the keyboard's height.
+const QPoint kBeside(240, 200);
+const QPoint kField(240, 415);
+const QRect kHint(60, 345, 360, 50);
+const QRect kSaveWhileInvalid(100, 420, 280, 40);
+const QRect kSaveWhenValid(100, 390, 280, 35);
+const QPoint kSave(240, 405);
+
+// The keyboard's top edge: the first all-black row with keys below it, or -1 while it is down.
+int keyboardTop(const QImage& capture)
+{
+    for (int y = 450; y < 790; ++y)
+        if (ScreenPixels::share(capture, QRect(0, y, 480, 1), Qt::black, 6) > 0.95 &&
+            ScreenPixels::share(capture, QRect(20, y, 440, 800 - y), kKey, 10) > 0.2)
+            return y;
+    return -1;
+}
+
+// A key of the panel: four rows share its height; ten keys a row across the width, 40 px apart.
+QPoint key(int top, int row, int x)
+{
+    static const double rows[] = {0.12, 0.345, 0.575, 0.81};
+    return QPoint(x, top + int((800 - top) * rows[row]));
+}
+
+QPoint digitKey(int top, int digit)
+{
+    return key(top, 0, digit == 0 ? 400 : 40 * digit);
+}
+
+// The confirmation's Yes button (the field's accent underline above it is only 2 px): its top row, or -1.
+int yesButtonTop(const QImage& capture)
+{
+    for (int y = 250; y < 560; ++y)
+        if (ScreenPixels::share(capture, QRect(115, y, 90, 1), kAccent, 12) > 0.8 &&
+            ScreenPixels::share(capture, QRect(115, y, 90, 30), kAccent, 12) > 0.6)
+            return y;
+    return -1;
+}
+
+} // namespace
+
+class TestE2eSerialNumber : public QObject
+{
+    Q_OBJECT
+private slots:
+    void typedConfirmedAndWritten();
+};
+
+void TestE2eSerialNumber::typedConfirmedAndWritten()
+{
+    E2eDevice device("serial-number", KESTREL_APP, KESTREL_SIM);
+    E2eDevice::Options options;
+    options.serialNumber.clear();
+    QVERIFY2(device.start(options), qPrintable(device.errorString()));
+    KestrelWindow& window = device.window();
+    QVERIFY2(window.waitForScreen("InitPage", 0, 60000), qPrintable(window.errorString()));
+
+    // A first touch beside the field gives the window the X server's focus (a device's panel has
+    // it from the start); the touch on the field then raises the keyboard.
+    QVERIFY(window.tap(kBeside.x(), kBeside.y()));
+    QVERIFY2(window.waitForStill(QRect(0, 130, 480, 670)), qPrintable(window.errorString()));
+    QVERIFY(window.tap(kField.x(), kField.y()));
+    if (!QTest::qWaitFor([&] { return keyboardTop(window.capture()) >= 0; }, 10000))
+        QFAIL(qPrintable("no keyboard: " + window.save(window.capture(), "no-keyboard")));
+    // It slides in: keys are where they belong once it stands still.
+    QVERIFY2(window.waitForStill(QRect(0, 450, 480, 350)), qPrintable(window.errorString()));
+    const int top = keyboardTop(window.capture());
+    QVERIFY(top >= 0);
+
+    // "K1234567": one digit short, the hint in red and SAVE disabled.
+    const QPoint letterK = key(top, 1, 335);
+    const QPoint symbols = key(top, 3, 54);
+    QVERIFY(window.tap(letterK.x(), letterK.y()));
+    QVERIFY(window.tap(symbols.x(), symbols.y()));
+    QVERIFY2(window.waitForStill(QRect(0, top, 480, 800 - top)), qPrintable(window.errorString()));
+    for (int digit = 1; digit <= 7; ++digit)
+        QVERIFY(window.tap(digitKey(top, digit).x(), digitKey(top, digit).y()));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kHint, kError) > 0.01 &&
+                                 ScreenPixels::share(window.capture(), kSaveWhileInvalid, kDisabled, 12) >
+                                     0.5,
+                             10000);
+
+    // The eighth digit: the hint goes, SAVE is enabled.
+    QVERIFY(window.tap(digitKey(top, 8).x(), digitKey(top, 8).y()));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kSaveWhenValid, kAccent, 12) > 0.6, 10000);
+    QVERIFY(ScreenPixels::share(window.capture(), QRect(0, 330, 480, 120), kError) < 0.001);
+
+    // SAVE asks for confirmation; Yes writes the file and the device goes to work.
+    QVERIFY(window.tap(kSave.x(), kSave.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(yesButtonTop(window.capture()) >= 0, 10000);
+    QVERIFY2(window.waitForStill(QRect(0, 250, 480, 310)), qPrintable(window.errorString()));
+    const int from = window.mark();
+    QVERIFY(window.tap(160, yesButtonTop(window.capture()) + 18));
+    QVERIFY(window.waitForLine("Saving device id to : " + device.path("serialnumber"), from) >= 0);
+    QVERIFY2(window.waitForScreen("ScanScreens", from), qPrintable(window.errorString()));
+    QFile serial(device.path("serialnumber"));
+    QVERIFY(serial.open(QIODevice::ReadOnly));
+    QCOMPARE(serial.readAll().trimmed(), QByteArray("K12345678"));
+}
+
+QTEST_GUILESS_MAIN(TestE2eSerialNumber)
+#include "tst_e2e_serialnumber.moc"
