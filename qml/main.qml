@@ -25,7 +25,7 @@ ApplicationWindow {
         { name: "Login", source: "qrc:/qml/screens/settings/Login.qml" }
     ]
     property string currentScreen: "Busy"
-    // Set by the first frame; starts the background creation of the pages.
+    // Set by the first frame; starts the background creation of the pages and makes the keyboard panel.
     property bool preload: false
 
     x: 0
@@ -118,6 +118,7 @@ ApplicationWindow {
     Keyboard {
         id: keyboard
         objectName: "keyboard"
+        preload: window.preload
         z: 20
     }
 

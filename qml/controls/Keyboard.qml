@@ -7,6 +7,8 @@ Item {
 
     readonly property bool shown: Qt.inputMethod.visible
     readonly property bool available: panel.status === Loader.Ready
+    // Set after the window's first frame: the panel is made then, in one go, or at once when asked for.
+    property bool preload: true
 
     width: parent ? parent.width : Style.windowWidth
     height: Style.keyboardHeight
@@ -23,8 +25,10 @@ Item {
     Loader {
         id: panel
         anchors.fill: parent
-        // Created with the window, not in the background: a panel incubated without its parent
-        // sized itself wrongly at times (150 px high, the window left black).
+        // Made in one go, never incubated in the background: an incubated panel sized itself wrongly
+        // at times (150 px high, the window left black).
+        active: root.preload || root.shown
+        asynchronous: false
         // Qt Virtual Keyboard where it is installed, the device's own plug-in otherwise.
         source: "VirtualKeyboardPanel.qml"
         onStatusChanged: {
