@@ -104,7 +104,8 @@ int main(int argc, char* argv[])
     std::printf("%-36s %6.2f %% %10.1f %10.1f\n", "reference: bare, square every 300 ms", animated.percent(),
                 animated.cpuMs, animated.fps());
     const auto perFrame = [](const Idle& i) { return i.frames > 0 ? i.cpuMs / i.frames : 0.0; };
-    std::printf("CPU per frame: kestrel %.2f ms, bare animated %.2f ms\n", perFrame(ours), perFrame(animated));
+    std::printf("CPU per frame: kestrel %.2f ms, bare animated %.2f ms\n", perFrame(ours),
+                perFrame(animated));
     if (screenAfter != "ScanScreens") {
         std::printf("FAIL: the screen changed to %s while idle\n", qPrintable(screenAfter));
         return 1;
