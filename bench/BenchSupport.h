@@ -4,10 +4,13 @@
 // not link the core library, can use them too.
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
 #include <vector>
@@ -57,6 +60,20 @@ inline long procStatusKb(qint64 pid, const char* field)
             return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+// Runs the event loop for `ms` without the periodic wake-ups of QTest::qWait.
+inline void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// One row of a latency table: p50, p99 and maximum in milliseconds.
+inline void reportLatency(const char* name, const std::vector<double>& ms)
+{
+    std::printf("%-44s %8.2f %8.2f %8.2f\n", name, percentile(ms, 0.5), percentile(ms, 0.99), maximum(ms));
 }
 
 } // namespace bench

@@ -85,19 +85,6 @@ private:
     std::atomic<long> m_sent{0};
 };
 
-void runEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void report(const char* name, const std::vector<double>& ms)
-{
-    std::printf("%-44s %8.2f %8.2f %8.2f\n", name, bench::percentile(ms, 0.5), bench::percentile(ms, 0.99),
-                bench::maximum(ms));
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -183,7 +170,7 @@ int main(int argc, char* argv[])
         int warmup = 5;
         while (bench::monotonicNs() < end) {
             seed = seed * 1103515245 + 12345;
-            runEventLoop(40 + int((seed >> 16) % 100));
+            bench::runEventLoop(40 + int((seed >> 16) % 100));
             const double hopMs = hop();
             if (hopMs < 0) {
                 std::fprintf(stderr, "bare hop lost\n");
@@ -191,7 +178,7 @@ int main(int argc, char* argv[])
             }
             // Results arrive at any moment, not in step with the idle animation's frames.
             seed = seed * 1103515245 + 12345;
-            runEventLoop(40 + int((seed >> 16) % 100));
+            bench::runEventLoop(40 + int((seed >> 16) % 100));
 
             screenNs = 0;
             watch.arm(validPage);
@@ -231,7 +218,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "flood publisher did not connect\n");
         return 2;
     }
-    runEventLoop(1000); // the flood settles
+    bench::runEventLoop(1000); // the flood settles
     Series flooded;
     const double cpuBefore = bench::processCpuMs();
     const long floodBefore = floodReceived;
@@ -249,13 +236,13 @@ int main(int argc, char* argv[])
     std::printf("flood: %ld sent, %.0f/s taken in by the program, this process at %.0f %% of a core\n", sent,
                 floodTaken / floodSeconds, 100.0 * cpuMs / (floodSeconds * 1000));
     std::printf("%-44s %8s %8s %8s\n", "", "p50", "p99", "max");
-    report("published -> frame showing Valid swapped", flooded.toFrame);
-    report("  steps: published -> screen \"Valid\" set", flooded.toScreen);
-    report("reference: published -> MqttClient::received", flooded.bareHop);
+    bench::reportLatency("published -> frame showing Valid swapped", flooded.toFrame);
+    bench::reportLatency("  steps: published -> screen \"Valid\" set", flooded.toScreen);
+    bench::reportLatency("reference: published -> MqttClient::received", flooded.bareHop);
     std::printf("without the flood, just before (%zu results):\n", quiet.toFrame.size());
-    report("published -> frame showing Valid swapped", quiet.toFrame);
-    report("  steps: published -> screen \"Valid\" set", quiet.toScreen);
-    report("reference: published -> MqttClient::received", quiet.bareHop);
+    bench::reportLatency("published -> frame showing Valid swapped", quiet.toFrame);
+    bench::reportLatency("  steps: published -> screen \"Valid\" set", quiet.toScreen);
+    bench::reportLatency("reference: published -> MqttClient::received", quiet.bareHop);
     const std::vector<double>& toFrame = flooded.toFrame;
     const std::vector<double>& bareHop = flooded.bareHop;
     const double margin = bench::percentile(toFrame, 0.99) - bench::percentile(bareHop, 0.99);

@@ -21,14 +21,6 @@ namespace {
 
 constexpr double kMaxPercent = 2.0;
 
-// Runs the event loop for `ms` without the periodic wake-ups of QTest::qWait.
-void runEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 struct Idle
 {
     double cpuMs = 0;
@@ -83,13 +75,13 @@ int main(int argc, char* argv[])
         idle.window(), &QQuickWindow::frameSwapped, idle.window(), [&frames] { ++frames; },
         Qt::DirectConnection);
     // Images decoded and the first prompt drawn before the clock starts.
-    runEventLoop(2000);
+    bench::runEventLoop(2000);
 
     Idle ours;
     const double cpu0 = bench::processCpuMs();
     const qint64 wall0 = bench::monotonicNs();
     const int frames0 = frames;
-    runEventLoop(int(seconds * 1000));
+    bench::runEventLoop(int(seconds * 1000));
     ours.cpuMs = bench::processCpuMs() - cpu0;
     ours.wallMs = (bench::monotonicNs() - wall0) / 1e6;
     ours.frames = frames - frames0;

@@ -29,13 +29,6 @@ const QByteArray kValidatorStatus =
     R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true, "hasObu": true}})";
 const QByteArray kBoardStatus = R"({"service": true, "device": {"active": true, "ignition": true}})";
 
-void runEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -73,7 +66,7 @@ int main(int argc, char* argv[])
         mosquitto_loop(publisher, 0, 1);
         return rc == MOSQ_ERR_SUCCESS;
     };
-    runEventLoop(300);
+    bench::runEventLoop(300);
 
     // One batch: results and status messages interleaved, all of them received, a few frames
     // drawn, then the idle screen again. `program` false sends the same traffic to the bare hop.
@@ -98,7 +91,7 @@ int main(int argc, char* argv[])
             QTimer::singleShot(5, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        runEventLoop(20);
+        bench::runEventLoop(20);
         manager.setIdleScreen();
         return received >= expected;
     };
@@ -111,7 +104,7 @@ int main(int argc, char* argv[])
             if (trace && (sent + kBatch) % std::max(kBatch, messages / 5) == 0)
                 along.push_back(bench::procStatusKb(0, "VmRSS"));
         }
-        runEventLoop(200);
+        bench::runEventLoop(200);
         return true;
     };
 

@@ -29,19 +29,6 @@ const QByteArray kResult = R"({"transaction": {"result": true, "type": 8, "ticke
     "card": {"periodPass": {"remainingMinutes": 1500, "remainingDays": 12,
     "activationTimestamp": "2026-12-01T08:00:00Z"}}}})";
 
-void runEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void report(const char* name, const std::vector<double>& ms)
-{
-    std::printf("%-44s %8.2f %8.2f %8.2f\n", name, bench::percentile(ms, 0.5), bench::percentile(ms, 0.99),
-                bench::maximum(ms));
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -117,7 +104,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench/hop never arrived\n");
         return 2;
     }
-    runEventLoop(1000);
+    bench::runEventLoop(1000);
 
     std::vector<double> toFrame, toScreen, toSync, toRendered, toSwapped, bareHop;
     unsigned seed = 12345;
@@ -126,7 +113,7 @@ int main(int argc, char* argv[])
         // The broker does not set TCP_NODELAY: a message following the previous one to the
         // program within its delayed ACK (40 ms) waits for that ACK. Both measurements start
         // after a quiet spell, so that neither carries that stall.
-        runEventLoop(kQuietMs);
+        bench::runEventLoop(kQuietMs);
         const double hopMs = hop();
         if (hopMs < 0) {
             std::fprintf(stderr, "bare hop lost\n");
@@ -134,7 +121,7 @@ int main(int argc, char* argv[])
         }
         // Results arrive at any moment, not in step with the idle animation's frames.
         seed = seed * 1103515245 + 12345;
-        runEventLoop(kQuietMs + int((seed >> 16) % 100));
+        bench::runEventLoop(kQuietMs + int((seed >> 16) % 100));
 
         screenNs = 0;
         watch.arm(validPage);
@@ -168,12 +155,12 @@ int main(int argc, char* argv[])
 
     std::printf("result to frame, %d results through the broker, ms\n", rounds);
     std::printf("%-44s %8s %8s %8s\n", "", "p50", "p99", "max");
-    report("published -> frame showing Valid swapped", toFrame);
-    report("  steps: published -> screen \"Valid\" set", toScreen);
-    report("  then: screen set -> synchronized", toSync);
-    report("  then: synchronized -> drawn", toRendered);
-    report("  then: drawn -> swapped", toSwapped);
-    report("reference: published -> MqttClient::received", bareHop);
+    bench::reportLatency("published -> frame showing Valid swapped", toFrame);
+    bench::reportLatency("  steps: published -> screen \"Valid\" set", toScreen);
+    bench::reportLatency("  then: screen set -> synchronized", toSync);
+    bench::reportLatency("  then: synchronized -> drawn", toRendered);
+    bench::reportLatency("  then: drawn -> swapped", toSwapped);
+    bench::reportLatency("reference: published -> MqttClient::received", bareHop);
     const double margin = bench::percentile(toFrame, 0.99) - bench::percentile(bareHop, 0.99);
     const bool pass = margin <= kFrameMs;
     std::printf("p99 beyond the bare hop: %.2f ms (target: at most one frame, %.1f ms)\n", margin, kFrameMs);
