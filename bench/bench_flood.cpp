@@ -8,6 +8,7 @@
 // it: what the machine gives at that moment, frames and all.
 //
 //   bench_flood [SECONDS] [RATE]    30 s at 1000 messages/s unless given
+#include "BarePublisher.h"
 #include "BenchSupport.h"
 #include "FrameWatch.h"
 #include "IdleWindow.h"
@@ -123,19 +124,12 @@ int main(int argc, char* argv[])
                      });
     manager.mqtt().subscribe("bench/hop", 0);
 
-    mosquitto_lib_init();
-    mosquitto* publisher = mosquitto_new("bench-publisher", true, nullptr);
-    mosquitto_int_option(publisher, MOSQ_OPT_TCP_NODELAY, 1);
-    if (mosquitto_connect(publisher, "127.0.0.1", idle.broker().port(), 60) != MOSQ_ERR_SUCCESS) {
+    bench::BarePublisher publisher;
+    if (!publisher.connect(idle.broker().port(), "bench-publisher")) {
         std::fprintf(stderr, "publisher did not connect\n");
         return 2;
     }
-    const auto publish = [publisher](const char* topic) {
-        const int rc =
-            mosquitto_publish(publisher, nullptr, topic, kResult.size(), kResult.constData(), 0, false);
-        mosquitto_loop(publisher, 0, 1);
-        return rc == MOSQ_ERR_SUCCESS;
-    };
+    const auto publish = [&publisher](const char* topic) { return publisher.publish(topic, kResult); };
     const auto hop = [&]() -> double {
         hopNs = 0;
         const qint64 t0 = bench::monotonicNs();
@@ -229,8 +223,6 @@ int main(int argc, char* argv[])
     const long floodTaken = floodReceived - floodBefore;
     const double cpuMs = bench::processCpuMs() - cpuBefore;
     const long sent = flood.stop();
-    mosquitto_disconnect(publisher);
-    mosquitto_destroy(publisher);
 
     std::printf("results through a flood of %d status and board messages/s for %d s, ms\n", rate, seconds);
     std::printf("flood: %ld sent, %.0f/s taken in by the program, this process at %.0f %% of a core\n", sent,

@@ -6,13 +6,13 @@
 // Target: the program's growth after warm-up under 1 MB.
 //
 //   bench_memory [MESSAGES [WARMUP]]    10000 of each after as many unless given
+#include "BarePublisher.h"
 #include "BenchSupport.h"
 #include "IdleWindow.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
-#include <mosquitto.h>
 
 #include <cstdio>
 
@@ -53,18 +53,13 @@ int main(int argc, char* argv[])
     QObject::connect(&manager.mqtt(), &manager::MqttClient::received, [&] { ++received; });
     manager.mqtt().subscribe("bench/hop", 0);
 
-    mosquitto_lib_init();
-    mosquitto* publisher = mosquitto_new("bench-publisher", true, nullptr);
-    mosquitto_int_option(publisher, MOSQ_OPT_TCP_NODELAY, 1);
-    if (mosquitto_connect(publisher, "127.0.0.1", idle.broker().port(), 60) != MOSQ_ERR_SUCCESS) {
+    bench::BarePublisher publisher;
+    if (!publisher.connect(idle.broker().port(), "bench-publisher")) {
         std::fprintf(stderr, "publisher did not connect\n");
         return 2;
     }
-    const auto publish = [publisher](const char* topic, const QByteArray& payload) {
-        const int rc =
-            mosquitto_publish(publisher, nullptr, topic, payload.size(), payload.constData(), 0, false);
-        mosquitto_loop(publisher, 0, 1);
-        return rc == MOSQ_ERR_SUCCESS;
+    const auto publish = [&publisher](const char* topic, const QByteArray& payload) {
+        return publisher.publish(topic, payload);
     };
     bench::runEventLoop(300);
 
@@ -131,8 +126,6 @@ int main(int argc, char* argv[])
     }
     const double seconds = (bench::monotonicNs() - t0) / 1e9;
     const long after = bench::procStatusKb(0, "VmRSS");
-    mosquitto_disconnect(publisher);
-    mosquitto_destroy(publisher);
 
     std::printf("resident memory, %d results and %d status messages after a warm-up, KB\n", count, count);
     std::printf("%-52s %8s %8s %8s\n", "", "before", "after", "growth");

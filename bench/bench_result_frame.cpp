@@ -7,6 +7,7 @@
 // the program's own client. Target: p99 within one display frame (16.7 ms) of the bare hop's p99.
 //
 //   bench_result_frame [RESULTS]    300 unless given
+#include "BarePublisher.h"
 #include "BenchSupport.h"
 #include "FrameWatch.h"
 #include "IdleWindow.h"
@@ -14,7 +15,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <mosquitto.h>
 
 #include <atomic>
 #include <cstdio>
@@ -64,21 +64,12 @@ int main(int argc, char* argv[])
                      });
     manager.mqtt().subscribe("bench/hop", 0);
 
-    mosquitto_lib_init();
-    mosquitto* publisher = mosquitto_new("bench-publisher", true, nullptr);
-    mosquitto_int_option(publisher, MOSQ_OPT_TCP_NODELAY, 1);
-    if (mosquitto_connect(publisher, "127.0.0.1", idle.broker().port(), 60) != MOSQ_ERR_SUCCESS) {
+    bench::BarePublisher publisher;
+    if (!publisher.connect(idle.broker().port(), "bench-publisher")) {
         std::fprintf(stderr, "publisher did not connect\n");
         return 2;
     }
-    // Without the library's thread a publish is written at once; the loop call only keeps the
-    // connection's bookkeeping going.
-    const auto publish = [publisher](const char* topic) {
-        const int rc =
-            mosquitto_publish(publisher, nullptr, topic, kResult.size(), kResult.constData(), 0, false);
-        mosquitto_loop(publisher, 0, 1);
-        return rc == MOSQ_ERR_SUCCESS;
-    };
+    const auto publish = [&publisher](const char* topic) { return publisher.publish(topic, kResult); };
 
     qint64 screenNs = 0;
     QObject::connect(&manager, &GUIManager::screenChanged, [&] {
@@ -150,8 +141,6 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
-    mosquitto_disconnect(publisher);
-    mosquitto_destroy(publisher);
 
     std::printf("result to frame, %d results through the broker, ms\n", rounds);
     std::printf("%-44s %8s %8s %8s\n", "", "p50", "p99", "max");
