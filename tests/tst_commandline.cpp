@@ -2,6 +2,7 @@
 // real binary for exit codes and for not touching the configuration on --help/--version.
 #include "CommandLine.h"
 #include "support/BrokerFixture.h"
+#include "support/ProgramConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -188,13 +189,7 @@ void TestCommandLine::invalidPortKeepsTheConfiguredOne()
     BrokerFixture broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     QTemporaryDir dir;
-    QFile file(dir.filePath("gui.conf"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QString("[mqtt]\nport=%1\n[gui]\ndeviceId=%2\n")
-                   .arg(broker.port())
-                   .arg(dir.filePath("serialnumber"))
-                   .toUtf8());
-    file.close();
+    QVERIFY(writeProgramConfig(QDir(dir.path()), broker.port()));
     QProcess app;
     app.setWorkingDirectory(dir.path());
     app.start(KESTREL_APP, {"-P", "110263", "-e"});

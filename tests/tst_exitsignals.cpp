@@ -1,5 +1,6 @@
 // The real binary under SIGTERM and SIGINT: it leaves through its orderly exit path, exit code 0.
 #include "support/BrokerFixture.h"
+#include "support/ProgramConfig.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -38,13 +39,7 @@ void TestExitSignals::signalsTakeTheOrderlyExit()
     BrokerFixture broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     QTemporaryDir dir;
-    QFile file(dir.filePath("gui.conf"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QString("[mqtt]\nport=%1\n[gui]\ndeviceId=%2\n")
-                   .arg(broker.port())
-                   .arg(dir.filePath("serialnumber"))
-                   .toUtf8());
-    file.close();
+    QVERIFY(writeProgramConfig(QDir(dir.path()), broker.port()));
     QProcess app;
     app.setWorkingDirectory(dir.path());
     app.start(KESTREL_APP, {"-e"});
