@@ -74,7 +74,7 @@ bool BrokerFixture::start()
     return start(QString(), QString());
 }
 
-bool BrokerFixture::start(const QString& user, const QString& password)
+bool BrokerFixture::prepare(const QString& user, const QString& password)
 {
     stop();
     m_log.clear();
@@ -85,6 +85,13 @@ bool BrokerFixture::start(const QString& user, const QString& password)
         m_error = QStringLiteral("no temporary directory");
         return false;
     }
+    return true;
+}
+
+bool BrokerFixture::start(const QString& user, const QString& password)
+{
+    if (!prepare(user, password))
+        return false;
 
     // Started as root, the broker would switch to the "mosquitto" user: that user could not read
     // the private temporary directory, and the switch would cancel the kill-with-parent setting.
@@ -106,15 +113,8 @@ bool BrokerFixture::start(const QString& user, const QString& password)
 
 bool BrokerFixture::startWithConfig(const QString& config, const QString& user, const QString& password)
 {
-    stop();
-    m_log.clear();
-    m_user = user;
-    m_password = password;
-    m_dir = std::make_unique<QTemporaryDir>();
-    if (!m_dir->isValid()) {
-        m_error = QStringLiteral("no temporary directory");
+    if (!prepare(user, password))
         return false;
-    }
     // As in start(): a broker started as root would become "mosquitto" and lose the kill-with-parent.
     return writeAndLaunch(config + (geteuid() == 0 ? QStringLiteral("\nuser root\n") : QStringLiteral("\n")));
 }

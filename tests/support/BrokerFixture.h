@@ -73,6 +73,8 @@ public:
     static quint16 freePort();
 
 private:
+    // A fresh directory and log for a new broker, the clients' login remembered.
+    bool prepare(const QString& user, const QString& password);
     bool writeAndLaunch(const QString& config);
     bool launch();
     bool waitListening(int timeoutMillis);
