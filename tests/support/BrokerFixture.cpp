@@ -1,5 +1,7 @@
 #include "support/BrokerFixture.h"
 
+#include "support/EndProcess.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -36,17 +38,6 @@ QString brokerBinary()
 {
     return findTool(QStringLiteral("mosquitto"),
                     {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
-}
-
-void endProcess(QProcess* process)
-{
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(3000)) {
-        process->kill();
-        process->waitForFinished(3000);
-    }
 }
 
 // Credentials arguments shared by mosquitto_pub and mosquitto_sub.

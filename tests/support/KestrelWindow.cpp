@@ -1,5 +1,7 @@
 #include "support/KestrelWindow.h"
 
+#include "support/EndProcess.h"
+
 #include "support/ScreenPixels.h"
 
 #include <QDeadlineTimer>
@@ -84,13 +86,7 @@ void KestrelWindow::stop()
     }
     if (!m_process)
         return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(5000)) {
-            m_process->kill();
-            m_process->waitForFinished(3000);
-        }
-    }
+    endProcess(m_process.get(), 5000);
     lines();
     m_process.reset();
 }

@@ -1,5 +1,7 @@
 #include "support/SimulatorProcess.h"
 
+#include "support/EndProcess.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
@@ -40,13 +42,7 @@ void SimulatorProcess::stop()
 {
     if (!m_process)
         return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(3000)) {
-            m_process->kill();
-            m_process->waitForFinished(3000);
-        }
-    }
+    endProcess(m_process.get());
     output();
     m_process.reset();
 }

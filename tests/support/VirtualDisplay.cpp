@@ -1,5 +1,7 @@
 #include "support/VirtualDisplay.h"
 
+#include "support/EndProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -62,12 +64,6 @@ void VirtualDisplay::stop()
 {
     if (!m_process)
         return;
-    if (m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(3000)) {
-            m_process->kill();
-            m_process->waitForFinished(3000);
-        }
-    }
+    endProcess(m_process.get());
     m_process.reset();
 }
