@@ -2,6 +2,7 @@
 
 #include "Common/Config.h"
 #include "Common/FileSync.h"
+#include "Common/ImageCache.h"
 #include "Common/JsonText.h"
 #include "Common/Logger.h"
 #include "Common/StaleFiles.h"
@@ -159,6 +160,7 @@ void GUIManager::initQml()
 {
     QQuickStyle::setStyle("Material");
     info("QtQuick Style name is : " + QQuickStyle::name());
+    m_engine.addImageProvider(ImageCache::kName, new ImageCache);
 
     qmlRegisterType<Transaction>("com.tessel.ticketing.transaction", 1, 0, "Transaction");
     qmlRegisterType<manager::Connection>("com.tessel.network.connection", 1, 0, "Connection");

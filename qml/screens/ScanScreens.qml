@@ -11,7 +11,8 @@ Item {
     readonly property int _switchSec: manager.animSwitchSec
 
     function _frameSource() {
-        const base = root.mode === Rules.cardMode ? "qrc:/qml/images/NFC/" : "qrc:/qml/images/Barcode/";
+        // Decoded once and kept: the frames come round every few seconds.
+        const base = root.mode === Rules.cardMode ? "image://cached/qml/images/NFC/" : "image://cached/qml/images/Barcode/";
         const frame = root.frameIndex > Rules.lastFrame(root.mode) ? 0 : root.frameIndex;
         return base + frame + ".png";
     }

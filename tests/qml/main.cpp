@@ -1,5 +1,6 @@
 // Runs every tests/qml/tst_*.qml against the real window with a fake GUIManager.
 // KESTREL_TEST_LANGUAGE (en_IE by default) is the language each test file starts in.
+#include "Common/ImageCache.h"
 #include "FakeManager.h"
 
 #include <QDir>
@@ -39,6 +40,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->addImportPath("qrc:/qml");
+        engine->addImageProvider(ImageCache::kName, new ImageCache);
         auto* manager = new FakeManager(engine->rootContext(), engine);
         manager->setScreen("Busy");
         manager->setLanguage(qEnvironmentVariable("KESTREL_TEST_LANGUAGE", "en_IE"));

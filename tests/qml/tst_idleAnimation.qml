@@ -77,7 +77,7 @@ KestrelTestCase {
     // Each state shows the frame of its own sequence and the prompt of its own mode.
     function verifyShown(state) {
         const card = state.mode === Rules.cardMode;
-        const folder = card ? "qrc:/qml/images/NFC/" : "qrc:/qml/images/Barcode/";
+        const folder = card ? "image://cached/qml/images/NFC/" : "image://cached/qml/images/Barcode/";
         compare(state.source, folder + state.name.split(" ")[1] + ".png", state.name);
         compare(state.prompt, tr("ScanScreens", card ? "SCAN\nYOUR CARD" : "SCAN\nYOUR TICKET"), state.name);
     }
