@@ -5,6 +5,7 @@
 // validator online, all through the broker as the services would send them. The program's logger
 // stays installed but writes nowhere, as on a device whose syslog is cheap.
 
+#include "CommandLine.h"
 #include "Common/Config.h"
 #include "GUIManager.h"
 #include "support/BrokerFixture.h"
@@ -20,10 +21,12 @@
 
 namespace bench {
 
-// Call before the application object exists: without an X display, draw offscreen with the
-// software scene graph (figures then say little about a device).
+// Call before the application object exists: the program's own scene-graph settings and, without
+// an X display, drawing offscreen with the software scene graph (figures then say little about a
+// device).
 inline void chooseRenderingPlatform()
 {
+    applyRenderingDefaults();
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("QT_QUICK_BACKEND", "software");

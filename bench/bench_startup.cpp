@@ -55,6 +55,7 @@ int harnessMain(int argc, char* argv[])
 {
     stamp("main");
     qputenv("QT_IM_MODULE", chooseInputMethod(qgetenv("QT_IM_MODULE"), inputMethodPluginDirs()));
+    applyRenderingDefaults();
     QGuiApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("Kestrel");

@@ -99,3 +99,16 @@ QStringList inputMethodPluginDirs()
     dirs << QLibraryInfo::location(QLibraryInfo::PluginsPath);
     return dirs;
 }
+
+void applyRenderingDefaults()
+{
+    const std::pair<const char*, const char*> defaults[] = {
+        {"QSG_NO_DEPTH_BUFFER", "1"},
+        {"QSG_NO_STENCIL_BUFFER", "1"},
+        {"QT_QPA_UPDATE_IDLE_TIME", "0"},
+    };
+    for (const auto& [name, value] : defaults) {
+        if (!qEnvironmentVariableIsSet(name))
+            qputenv(name, value);
+    }
+}

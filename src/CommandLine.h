@@ -11,3 +11,11 @@ QVariantMap parseCLIArgs();
 // the application object exists, so it takes the plug-in folders as arguments.
 QByteArray chooseInputMethod(const QByteArray& current, const QStringList& pluginDirs);
 QStringList inputMethodPluginDirs();
+
+// The scene graph's settings for this program, each unless the environment already sets it:
+// - no depth and no stencil buffer: the window is flat 2D and clips only to rectangles (scissor), and
+//   with neither buffer software OpenGL draws plain images by a fast path (a quarter less CPU a frame);
+// - an update request served at once instead of after Qt's 5 ms coalescing delay: a result must
+//   reach the screen within a frame.
+// Runs before the first window exists.
+void applyRenderingDefaults();

@@ -10,6 +10,7 @@
 int main(int argc, char* argv[])
 {
     qputenv("QT_IM_MODULE", chooseInputMethod(qgetenv("QT_IM_MODULE"), inputMethodPluginDirs()));
+    applyRenderingDefaults();
     // Only takes effect before the application object exists.
     QGuiApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication app(argc, argv);

@@ -50,6 +50,8 @@ private slots:
     void invalidPortKeepsTheConfiguredOne();
     void inputMethod_data();
     void inputMethod();
+    void renderingDefaults_data();
+    void renderingDefaults();
 
 private:
     QTemporaryDir m_dir;
@@ -242,6 +244,43 @@ void TestCommandLine::inputMethod()
     }
     const QStringList dirs{first.path(), second.path(), second.filePath("missing")};
     QCOMPARE(chooseInputMethod(current, dirs), expected);
+}
+
+void TestCommandLine::renderingDefaults_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("preset"); // "-" for unset
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("depth buffer off by default")
+        << QByteArray("QSG_NO_DEPTH_BUFFER") << QByteArray("-") << QByteArray("1");
+    QTest::newRow("stencil buffer off by default")
+        << QByteArray("QSG_NO_STENCIL_BUFFER") << QByteArray("-") << QByteArray("1");
+    QTest::newRow("update without delay by default")
+        << QByteArray("QT_QPA_UPDATE_IDLE_TIME") << QByteArray("-") << QByteArray("0");
+    QTest::newRow("environment wins: update delay")
+        << QByteArray("QT_QPA_UPDATE_IDLE_TIME") << QByteArray("16") << QByteArray("16");
+    QTest::newRow("environment wins, even when empty")
+        << QByteArray("QSG_NO_DEPTH_BUFFER") << QByteArray("") << QByteArray("");
+}
+
+void TestCommandLine::renderingDefaults()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, preset);
+    QFETCH(QByteArray, expected);
+    const QByteArray saved = qgetenv(name.constData());
+    const bool wasSet = qEnvironmentVariableIsSet(name.constData());
+    if (preset == "-")
+        qunsetenv(name.constData());
+    else
+        qputenv(name.constData(), preset);
+    applyRenderingDefaults();
+    QVERIFY(qEnvironmentVariableIsSet(name.constData()));
+    QCOMPARE(qgetenv(name.constData()), expected);
+    if (wasSet)
+        qputenv(name.constData(), saved);
+    else
+        qunsetenv(name.constData());
 }
 
 int main(int argc, char* argv[])

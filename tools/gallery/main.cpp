@@ -278,6 +278,7 @@ bool take(GUIManager& manager, QQuickWindow* window, const Shot& shot, const QSt
 int main(int argc, char* argv[])
 {
     qputenv("QT_IM_MODULE", chooseInputMethod(qgetenv("QT_IM_MODULE"), inputMethodPluginDirs()));
+    applyRenderingDefaults();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationVersion(KESTREL_VERSION);
     const QString out = app.arguments().value(1, "docs/gallery");
