@@ -41,9 +41,13 @@ ApplicationWindow {
     // A keyboard left up by one page must not cover the next.
     onCurrentScreenChanged: Qt.inputMethod.hide()
 
-    onFrameSwapped: {
-        if (!preload)
-            preload = true;
+    // The first frame starts the background creation; later frames need no handler.
+    Connections {
+        target: window
+        enabled: !window.preload
+        function onFrameSwapped() {
+            window.preload = true;
+        }
     }
 
     Connections {
@@ -59,8 +63,8 @@ ApplicationWindow {
         }
     }
 
-    Image {
-        anchors.fill: parent
+    // In place of the style's plain background, not over it: one full-window fill less a frame.
+    background: Image {
         source: "qrc:/qml/images/background.png"
         sourceSize: Qt.size(window.width, window.height)
         fillMode: Image.Stretch
