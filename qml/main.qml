@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "controls"
+import "controls/Rules.js" as Rules
 
 ApplicationWindow {
     id: window
@@ -21,12 +22,16 @@ ApplicationWindow {
         { name: "OutOfOrder", source: "qrc:/qml/screens/OutOfOrder.qml" },
         { name: "OutOfService", source: "qrc:/qml/screens/OutOfService.qml" },
         { name: "ScreenSaver", source: "qrc:/qml/screens/ScreenSaver.qml" },
-        { name: "Settings", source: "qrc:/qml/screens/settings/Main.qml" },
+        { name: "Settings", source: "qrc:/qml/screens/settings/Main.qml", setUp: true },
         { name: "Login", source: "qrc:/qml/screens/settings/Login.qml" }
     ]
     property string currentScreen: "Busy"
-    // Set by the first frame; starts the background creation of the pages and makes the keyboard panel.
+    // Set by the first frame; starts the background creation of the pages.
     property bool preload: false
+    // Set once a set-up or technician page has been shown. Only then are the settings pages (those
+    // marked setUp) and the keyboard made, in the background: a validator that only ever serves
+    // passengers does not keep them in memory.
+    property bool setUpSeen: false
 
     x: 0
     y: -1 // the device's panel needs the window one pixel above its top edge
@@ -38,8 +43,12 @@ ApplicationWindow {
     locale: Qt.locale(manager.language)
     font.family: Style.fontFamily
 
-    // A keyboard left up by one page must not cover the next.
-    onCurrentScreenChanged: Qt.inputMethod.hide()
+    onCurrentScreenChanged: {
+        // A keyboard left up by one page must not cover the next.
+        Qt.inputMethod.hide();
+        if (Rules.isSetUpScreen(currentScreen))
+            setUpSeen = true;
+    }
 
     // The first frame starts the background creation; later frames need no handler.
     Connections {
@@ -80,7 +89,7 @@ ApplicationWindow {
             anchors.fill: parent
             // Kept once created; a page asked for before its background creation ends is finished at once.
             property bool created: false
-            active: created || visible || window.preload
+            active: created || visible || (window.preload && (!modelData.setUp || window.setUpSeen))
             asynchronous: !visible
             source: modelData.source
             visible: window.currentScreen === modelData.name
@@ -122,7 +131,7 @@ ApplicationWindow {
     Keyboard {
         id: keyboard
         objectName: "keyboard"
-        preload: window.preload
+        preload: window.preload && window.setUpSeen
         z: 20
     }
 

@@ -7,7 +7,8 @@ Item {
 
     readonly property bool shown: Qt.inputMethod.visible
     readonly property bool available: panel.status === Loader.Ready
-    // Set after the window's first frame: the panel is made then, in one go, or at once when asked for.
+    // Set by the window once typing may come (after its first frame, on a page where text is typed):
+    // the panel is made then, in one go, or at once when asked for.
     property bool preload: true
 
     width: parent ? parent.width : Style.windowWidth
@@ -24,6 +25,7 @@ Item {
 
     Loader {
         id: panel
+        objectName: "keyboardPanel"
         anchors.fill: parent
         // Made in one go, never incubated in the background: an incubated panel sized itself wrongly
         // at times (150 px high, the window left black).

@@ -36,6 +36,12 @@ function isSerialNumber(text) {
     return /^[CK][0-9]{8}$/.test(text);
 }
 
+// The pages where text is typed, which only the first set-up and technicians see: the serial-number
+// entry, the PIN and the settings.
+function isSetUpScreen(name) {
+    return name === "InitPage" || name === "Login" || name === "Settings";
+}
+
 // The idle screen's animation: mode 0 shows the card frames, mode 1 the ticket frames.
 var cardMode = 0;
 var ticketMode = 1;

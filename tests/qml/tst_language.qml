@@ -14,6 +14,9 @@ KestrelTestCase {
         const component = Qt.createComponent("qrc:/qml/main.qml");
         verify(component.status === Component.Ready, component.errorString());
         window = component.createObject(testCase);
+        // As after a technician's visit: the settings pages are made once the PIN page has been shown.
+        manager.setScreen("Login");
+        manager.setScreen("ScanCard");
     }
 
     function cleanupTestCase() {

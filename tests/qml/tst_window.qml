@@ -38,6 +38,40 @@ KestrelTestCase {
         compare(find(window.contentItem, "header").visible, row.header);
     }
 
+    // The settings pages and the keyboard are made once a page where text is typed has been shown,
+    // in the background; a validator that only serves passengers never makes them.
+    function test_setUpPagesMadeWhenNeeded_data() {
+        return [
+            { tag: "passengers only", screens: ["ScanScreens", "Valid", "Invalid", "ScanScreens"], made: false },
+            { tag: "PIN entry", screens: ["ScanScreens", "Login"], made: true },
+            { tag: "first set-up", screens: ["InitPage"], made: true }
+        ];
+    }
+
+    function test_setUpPagesMadeWhenNeeded(row) {
+        const settings = loader("Settings");
+        // Made, whichever keyboard plug-in the test machine lacks.
+        const keyboard = find(window.contentItem, "keyboardPanel");
+        for (const name of row.screens) {
+            manager.setScreen(name);
+            screen(window, name);
+        }
+        // Every other page is made in the background after the first frame.
+        for (const name of screenNames) {
+            if (name !== "Settings")
+                screen(window, name);
+        }
+        if (row.made) {
+            tryVerify(function () { return settings.status === Loader.Ready; }, 10000, "Settings never made");
+            verify(!settings.visible);
+            verify(keyboard.active, "keyboard never made");
+        } else {
+            wait(100);
+            compare(settings.status, Loader.Null);
+            verify(!keyboard.active);
+        }
+    }
+
     // The scan prompts switch between themselves; the manager keeps the last word.
     function test_switchButton_data() {
         return [
