@@ -10,11 +10,23 @@ Item {
     property int frameIndex: 0
     readonly property int _switchSec: manager.animSwitchSec
 
-    function _frameSource() {
-        // Decoded once and kept: the frames come round every few seconds.
-        const base = root.mode === Rules.cardMode ? "image://cached/qml/images/NFC/" : "image://cached/qml/images/Barcode/";
-        const frame = root.frameIndex > Rules.lastFrame(root.mode) ? 0 : root.frameIndex;
+    // Decoded once and kept (image://cached): the frames come round every few seconds.
+    function _frameUrl(mode, frame) {
+        const base = mode === Rules.cardMode ? "image://cached/qml/images/NFC/" : "image://cached/qml/images/Barcode/";
         return base + frame + ".png";
+    }
+
+    function _frameSource() {
+        return _frameUrl(root.mode, root.frameIndex > Rules.lastFrame(root.mode) ? 0 : root.frameIndex);
+    }
+
+    function _allFrames() {
+        const urls = [];
+        for (const mode of [Rules.cardMode, Rules.ticketMode]) {
+            for (let frame = 0; frame <= Rules.lastFrame(mode); ++frame)
+                urls.push(_frameUrl(mode, frame));
+        }
+        return urls;
     }
 
     Timer {
@@ -40,17 +52,31 @@ Item {
         }
     }
 
-    Image {
+    // Every frame is an image of its own, made once and kept with its texture: a step only changes
+    // which one is visible, where changing one image's source would upload a texture on every step.
+    Item {
         objectName: "frames"
+        // The frame on screen.
+        readonly property string source: root._frameSource()
+
         anchors.centerIn: parent
         anchors.verticalCenterOffset: 10
         width: 300
         height: 300
-        source: root._frameSource()
-        sourceSize: Qt.size(300, 300)
-        fillMode: Image.PreserveAspectFit
-        // Drawn pixel for pixel: filtering would only cost time on every frame.
-        smooth: false
+
+        Repeater {
+            model: root._allFrames()
+            delegate: Image {
+                objectName: "frame"
+                anchors.fill: parent
+                source: modelData
+                sourceSize: Qt.size(300, 300)
+                fillMode: Image.PreserveAspectFit
+                // Drawn pixel for pixel: filtering would only cost time on every frame.
+                smooth: false
+                visible: modelData === parent.source
+            }
+        }
     }
 
     TextBox {

@@ -44,17 +44,25 @@ KestrelTestCase {
         compare(seen, row.expected);
     }
 
+    // The one frame image visible; "" when none or several are.
+    function shownFrame(frames) {
+        const shown = Array.prototype.filter.call(frames.children, function (c) {
+            return c.objectName === "frame" && c.visible;
+        });
+        return shown.length === 1 ? String(shown[0].source) : "";
+    }
+
     // Records the screen's state once per change, and once after each tick of the switch timer.
     function record(screen) {
         const log = [];
-        const image = find(screen, "frames");
+        const frames = find(screen, "frames");
         const prompt = find(screen, "prompt");
         const state = function (kind) {
             return {
                 kind: kind,
                 name: modeName(screen.mode) + " " + screen.frameIndex,
                 mode: screen.mode,
-                source: String(image.source),
+                source: shownFrame(frames),
                 prompt: prompt.text
             };
         };
