@@ -47,6 +47,16 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& objectName)
     return nullptr;
 }
 
+// What the device services publish: a valid period-pass result, and the validator's and the
+// board's status as they report a working device.
+inline const QByteArray kResult = R"({"transaction": {"result": true, "type": 8, "ticketId": "T-1",
+    "fareProductName": "Monthly pass", "passengerTypeName": "Adult", "denyReason": {"id": 0},
+    "card": {"periodPass": {"remainingMinutes": 1500, "remainingDays": 12,
+    "activationTimestamp": "2026-12-01T08:00:00Z"}}}})";
+inline const QByteArray kValidatorStatus =
+    R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true, "hasObu": true}})";
+inline const QByteArray kBoardStatus = R"({"service": true, "device": {"active": true, "ignition": true}})";
+
 class IdleWindow
 {
 public:
@@ -86,11 +96,8 @@ public:
         QTest::qWait(200);
         // The display is on, as the board service reports it; else every screen change asks for it.
         m_broker.publish("tessel/board/power", R"({"display": true})");
-        m_broker.publish("tessel/board/status",
-                         R"({"service": true, "device": {"active": true, "ignition": true}})");
-        m_broker.publish(
-            "tessel/zuv/status",
-            R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true, "hasObu": true}})");
+        m_broker.publish("tessel/board/status", kBoardStatus);
+        m_broker.publish("tessel/zuv/status", kValidatorStatus);
         if (!QTest::qWaitFor([this] { return m_manager->screen() == "ScanScreens"; }, 5000)) {
             *error = "the window did not reach ScanScreens (screen: " + m_manager->screen() + ")";
             return false;
@@ -99,6 +106,11 @@ public:
     }
 
     GUIManager& manager() { return *m_manager; }
+    // The loader of a page ("Valid", "ScanScreens"), or nullptr.
+    QQuickItem* page(const QString& name) const
+    {
+        return findItem(m_window->contentItem(), "screen_" + name);
+    }
     QQuickWindow* window() const { return m_window; }
     BrokerFixture& broker() { return m_broker; }
     QString dir() const { return m_dir.path(); }

@@ -8,6 +8,7 @@
 // it: what the machine gives at that moment, frames and all.
 //
 //   bench_flood [SECONDS] [RATE]    30 s at 1000 messages/s unless given
+#include "BareHop.h"
 #include "BarePublisher.h"
 #include "BenchSupport.h"
 #include "FrameWatch.h"
@@ -25,14 +26,6 @@
 namespace {
 
 constexpr double kFrameMs = 1000.0 / 60;
-
-const QByteArray kResult = R"({"transaction": {"result": true, "type": 8, "ticketId": "T-1",
-    "fareProductName": "Monthly pass", "passengerTypeName": "Adult", "denyReason": {"id": 0},
-    "card": {"periodPass": {"remainingMinutes": 1500, "remainingDays": 12,
-    "activationTimestamp": "2026-12-01T08:00:00Z"}}}})";
-const QByteArray kValidatorStatus =
-    R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true, "hasObu": true}})";
-const QByteArray kBoardStatus = R"({"service": true, "device": {"active": true, "ignition": true}})";
 
 // Publishes status and board messages at `rate` per second, on a fixed schedule, until stopped.
 class Flood
@@ -66,7 +59,7 @@ private:
         clock_gettime(CLOCK_MONOTONIC, &next);
         for (long i = 0; !m_stop; ++i) {
             const bool board = i % 2;
-            const QByteArray& payload = board ? kBoardStatus : kValidatorStatus;
+            const QByteArray& payload = board ? bench::kBoardStatus : bench::kValidatorStatus;
             mosquitto_publish(m_client, nullptr, board ? "tessel/board/status" : "tessel/zuv/status",
                               payload.size(), payload.constData(), 0, false);
             mosquitto_loop(m_client, 0, 1);
@@ -103,45 +96,27 @@ int main(int argc, char* argv[])
         return 2;
     }
     GUIManager& manager = idle.manager();
-    QQuickItem* validPage = bench::findItem(idle.window()->contentItem(), "screen_Valid");
-    QQuickItem* idlePage = bench::findItem(idle.window()->contentItem(), "screen_ScanScreens");
+    QQuickItem* validPage = idle.page("Valid");
+    QQuickItem* idlePage = idle.page("ScanScreens");
     if (!validPage || !idlePage) {
         std::fprintf(stderr, "pages screen_Valid and screen_ScanScreens not found\n");
         return 2;
     }
 
-    qint64 hopNs = 0;
     long floodReceived = 0;
-    QEventLoop hopLoop;
-    QObject::connect(&manager.mqtt(), &manager::MqttClient::received, &hopLoop,
+    QObject::connect(&manager.mqtt(), &manager::MqttClient::received,
                      [&](const QByteArray&, const QByteArray& topic) {
-                         if (topic == "bench/hop") {
-                             hopNs = bench::monotonicNs();
-                             hopLoop.quit();
-                         } else if (topic.endsWith("/status")) {
+                         if (topic.endsWith("/status"))
                              ++floodReceived;
-                         }
                      });
-    manager.mqtt().subscribe("bench/hop", 0);
 
     bench::BarePublisher publisher;
     if (!publisher.connect(idle.broker().port(), "bench-publisher")) {
         std::fprintf(stderr, "publisher did not connect\n");
         return 2;
     }
-    const auto publish = [&publisher](const char* topic) { return publisher.publish(topic, kResult); };
-    const auto hop = [&]() -> double {
-        hopNs = 0;
-        const qint64 t0 = bench::monotonicNs();
-        if (!publish("bench/hop"))
-            return -1;
-        bench::waitFor(hopLoop, [&] { return hopNs != 0; });
-        return hopNs ? (hopNs - t0) / 1e6 : -1;
-    };
-    bool subscribed = false;
-    for (int i = 0; i < 50 && !subscribed; ++i)
-        subscribed = hop() >= 0;
-    if (!subscribed) {
+    bench::BareHop hop(manager.mqtt(), publisher, bench::kResult);
+    if (!hop.waitSubscribed()) {
         std::fprintf(stderr, "bench/hop never arrived\n");
         return 2;
     }
@@ -165,7 +140,7 @@ int main(int argc, char* argv[])
         while (bench::monotonicNs() < end) {
             seed = seed * 1103515245 + 12345;
             bench::runEventLoop(40 + int((seed >> 16) % 100));
-            const double hopMs = hop();
+            const double hopMs = hop.measure();
             if (hopMs < 0) {
                 std::fprintf(stderr, "bare hop lost\n");
                 return false;
@@ -177,7 +152,7 @@ int main(int argc, char* argv[])
             screenNs = 0;
             watch.arm(validPage);
             const qint64 t0 = bench::monotonicNs();
-            if (!publish("tessel/zuv/rfid/scanned"))
+            if (!publisher.publish("tessel/zuv/rfid/scanned", bench::kResult))
                 return false;
             const qint64 frameNs = watch.wait();
             if (!frameNs || !screenNs) {

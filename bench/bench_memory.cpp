@@ -13,21 +13,12 @@
 #include <QEventLoop>
 #include <QTimer>
 
-
 #include <cstdio>
 
 namespace {
 
 constexpr long kTargetKb = 1024;
 constexpr int kBatch = 50;
-
-const QByteArray kResult = R"({"transaction": {"result": true, "type": 8, "ticketId": "T-1",
-    "fareProductName": "Monthly pass", "passengerTypeName": "Adult", "denyReason": {"id": 0},
-    "card": {"periodPass": {"remainingMinutes": 1500, "remainingDays": 12,
-    "activationTimestamp": "2026-12-01T08:00:00Z"}}}})";
-const QByteArray kValidatorStatus =
-    R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true, "hasObu": true}})";
-const QByteArray kBoardStatus = R"({"service": true, "device": {"active": true, "ignition": true}})";
 
 } // namespace
 
@@ -69,12 +60,12 @@ int main(int argc, char* argv[])
         const long expected = received + 2 * kBatch;
         for (int i = 0; i < kBatch; ++i) {
             if (program) {
-                publish("tessel/zuv/rfid/scanned", kResult);
+                publish("tessel/zuv/rfid/scanned", bench::kResult);
                 publish(i % 2 ? "tessel/zuv/status" : "tessel/board/status",
-                        i % 2 ? kValidatorStatus : kBoardStatus);
+                        i % 2 ? bench::kValidatorStatus : bench::kBoardStatus);
             } else {
-                publish("bench/hop", kResult);
-                publish("bench/hop", kValidatorStatus);
+                publish("bench/hop", bench::kResult);
+                publish("bench/hop", bench::kValidatorStatus);
             }
         }
         QEventLoop loop;

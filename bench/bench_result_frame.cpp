@@ -7,6 +7,7 @@
 // the program's own client. Target: p99 within one display frame (16.7 ms) of the bare hop's p99.
 //
 //   bench_result_frame [RESULTS]    300 unless given
+#include "BareHop.h"
 #include "BarePublisher.h"
 #include "BenchSupport.h"
 #include "FrameWatch.h"
@@ -15,7 +16,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-
 #include <atomic>
 #include <cstdio>
 
@@ -23,11 +23,6 @@ namespace {
 
 constexpr double kFrameMs = 1000.0 / 60;
 constexpr int kQuietMs = 60;
-
-const QByteArray kResult = R"({"transaction": {"result": true, "type": 8, "ticketId": "T-1",
-    "fareProductName": "Monthly pass", "passengerTypeName": "Adult", "denyReason": {"id": 0},
-    "card": {"periodPass": {"remainingMinutes": 1500, "remainingDays": 12,
-    "activationTimestamp": "2026-12-01T08:00:00Z"}}}})";
 
 } // namespace
 
@@ -45,31 +40,19 @@ int main(int argc, char* argv[])
         return 2;
     }
     GUIManager& manager = idle.manager();
-    QQuickItem* validPage = bench::findItem(idle.window()->contentItem(), "screen_Valid");
-    QQuickItem* idlePage = bench::findItem(idle.window()->contentItem(), "screen_ScanScreens");
+    QQuickItem* validPage = idle.page("Valid");
+    QQuickItem* idlePage = idle.page("ScanScreens");
     if (!validPage || !idlePage) {
         std::fprintf(stderr, "pages screen_Valid and screen_ScanScreens not found\n");
         return 2;
     }
-
-    // The bare hop's receiving end: the program's own client.
-    qint64 hopNs = 0;
-    QEventLoop hopLoop;
-    QObject::connect(&manager.mqtt(), &manager::MqttClient::received, &hopLoop,
-                     [&](const QByteArray&, const QByteArray& topic) {
-                         if (topic == "bench/hop") {
-                             hopNs = bench::monotonicNs();
-                             hopLoop.quit();
-                         }
-                     });
-    manager.mqtt().subscribe("bench/hop", 0);
 
     bench::BarePublisher publisher;
     if (!publisher.connect(idle.broker().port(), "bench-publisher")) {
         std::fprintf(stderr, "publisher did not connect\n");
         return 2;
     }
-    const auto publish = [&publisher](const char* topic) { return publisher.publish(topic, kResult); };
+    bench::BareHop hop(manager.mqtt(), publisher, bench::kResult);
 
     qint64 screenNs = 0;
     QObject::connect(&manager, &GUIManager::screenChanged, [&] {
@@ -78,20 +61,7 @@ int main(int argc, char* argv[])
     });
     bench::FrameWatch watch(idle.window());
 
-    const auto hop = [&]() -> double {
-        hopNs = 0;
-        const qint64 t0 = bench::monotonicNs();
-        if (!publish("bench/hop"))
-            return -1;
-        bench::waitFor(hopLoop, [&] { return hopNs != 0; });
-        return hopNs ? (hopNs - t0) / 1e6 : -1;
-    };
-
-    // Until the subscription is in place, hops go nowhere.
-    bool subscribed = false;
-    for (int i = 0; i < 50 && !subscribed; ++i)
-        subscribed = hop() >= 0;
-    if (!subscribed) {
+    if (!hop.waitSubscribed()) {
         std::fprintf(stderr, "bench/hop never arrived\n");
         return 2;
     }
@@ -105,7 +75,7 @@ int main(int argc, char* argv[])
         // program within its delayed ACK (40 ms) waits for that ACK. Both measurements start
         // after a quiet spell, so that neither carries that stall.
         bench::runEventLoop(kQuietMs);
-        const double hopMs = hop();
+        const double hopMs = hop.measure();
         if (hopMs < 0) {
             std::fprintf(stderr, "bare hop lost\n");
             return 2;
@@ -117,7 +87,7 @@ int main(int argc, char* argv[])
         screenNs = 0;
         watch.arm(validPage);
         const qint64 t0 = bench::monotonicNs();
-        if (!publish("tessel/zuv/rfid/scanned"))
+        if (!publisher.publish("tessel/zuv/rfid/scanned", bench::kResult))
             return 2;
         const qint64 frameNs = watch.wait();
         if (!frameNs || !screenNs) {
