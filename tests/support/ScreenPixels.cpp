@@ -15,9 +15,8 @@ const QRect kSymbol(100, 120, 280, 240);
 // The base of the out-of-order triangle, below where the invalid cross ends.
 const QRect kTriangleBase(100, 360, 280, 35);
 
-} // namespace
-
-double ScreenPixels::share(const QImage& capture, const QRect& rect, const QColor& colour, int tolerance)
+// The share of the pixels of `rect` (within the capture) for which `test` holds.
+template <typename Test> double shareWhere(const QImage& capture, const QRect& rect, Test test)
 {
     const QRect area = rect.intersected(capture.rect());
     if (area.isEmpty())
@@ -25,30 +24,28 @@ double ScreenPixels::share(const QImage& capture, const QRect& rect, const QColo
     int hits = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = capture.pixel(x, y);
-            if (std::abs(qRed(p) - colour.red()) <= tolerance &&
-                std::abs(qGreen(p) - colour.green()) <= tolerance &&
-                std::abs(qBlue(p) - colour.blue()) <= tolerance)
+            if (test(capture.pixel(x, y)))
                 ++hits;
         }
     }
     return double(hits) / (area.width() * area.height());
 }
 
+} // namespace
+
+double ScreenPixels::share(const QImage& capture, const QRect& rect, const QColor& colour, int tolerance)
+{
+    return shareWhere(capture, rect, [&](QRgb p) {
+        return std::abs(qRed(p) - colour.red()) <= tolerance &&
+               std::abs(qGreen(p) - colour.green()) <= tolerance &&
+               std::abs(qBlue(p) - colour.blue()) <= tolerance;
+    });
+}
+
 double ScreenPixels::lightShare(const QImage& capture, const QRect& rect, int level)
 {
-    const QRect area = rect.intersected(capture.rect());
-    if (area.isEmpty())
-        return 0;
-    int hits = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = capture.pixel(x, y);
-            if (qRed(p) > level && qGreen(p) > level && qBlue(p) > level)
-                ++hits;
-        }
-    }
-    return double(hits) / (area.width() * area.height());
+    return shareWhere(capture, rect,
+                      [level](QRgb p) { return qRed(p) > level && qGreen(p) > level && qBlue(p) > level; });
 }
 
 double ScreenPixels::difference(const QImage& a, const QImage& b, const QRect& rect)
