@@ -150,7 +150,7 @@ fuzz_each() {
   for t in "${FUZZ_TARGETS[@]}"; do
     mkdir -p "$FUZZ_BUILD/corpus/$t"
     echo "== fuzz_$t $limit"
-    if ! ASAN_OPTIONS="detect_leaks=1" "$FUZZ_BUILD/fuzz/fuzz_$t" "$limit" -max_len=8192 -timeout=10 \
+    if ! ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" "$FUZZ_BUILD/fuzz/fuzz_$t" "$limit" -max_len=8192 -timeout=10 \
       -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD/artifacts/$t-" \
       "$FUZZ_BUILD/corpus/$t" "$ROOT/fuzz/corpus/$t" >"$FUZZ_BUILD/fuzz_$t.log" 2>&1; then
       tail -40 "$FUZZ_BUILD/fuzz_$t.log"

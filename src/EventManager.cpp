@@ -8,10 +8,12 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
+#include <QFile>
 #include <QSaveFile>
 #include <QSettings>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -174,6 +176,23 @@ void EventManager::hold(Event* event)
 }
 
 void EventManager::load()
+{
+    try {
+        read();
+    } catch (const std::bad_alloc&) {
+        // A corrupt data-stream value can make Qt's reader ask for an impossible amount of memory.
+        // Failing at every start would be worse than a new log: the file is kept aside.
+        qDeleteAll(m_data);
+        m_data.clear();
+        m_stored.clear();
+        const QString aside = m_filename + ".unreadable";
+        QFile::remove(aside);
+        QFile::rename(m_filename, aside);
+        qWarning().noquote() << "[EventManager] WARN: Unreadable event log kept aside : " + aside;
+    }
+}
+
+void EventManager::read()
 {
     QSettings file(m_filename, QSettings::IniFormat);
     const int size = file.beginReadArray("events");

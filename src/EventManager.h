@@ -42,6 +42,7 @@ public:
     int filterSeverity() const { return m_filterSeverity; }
 
     void load();
+    void read();
     // Rewrites the whole file: written beside it and renamed over it, so that a crash mid-write
     // leaves the previous log whole. False (and a warning) when it could not be written.
     bool save();

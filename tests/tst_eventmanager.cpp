@@ -205,6 +205,30 @@ private slots:
             QCOMPARE(fileNames(), expected);
     }
 
+    // A corrupt value whose data stream claims an impossibly long list made Qt's reader fail at
+    // every start: the file is kept aside and a new log begins.
+    void impossibleListKeptAside()
+    {
+        QFile corrupt(KESTREL_SOURCE_DIR "/fuzz/corpus/eventlog/crash-huge-list");
+        QVERIFY(corrupt.open(QIODevice::ReadOnly));
+        const QByteArray bytes = corrupt.readAll();
+        {
+            QFile file(path());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+
+        auto log = open();
+
+        QVERIFY(log->events().isEmpty());
+        QCOMPARE(readBytes(path() + ".unreadable"), bytes);
+        QVERIFY(g_messages.contains("[EventManager] WARN: Unreadable event log kept aside : " + path() +
+                                    ".unreadable"));
+        log->push(new Event("General", "after", QString(), m_now));
+        QVERIFY(log->save());
+        QCOMPARE(fileNames(), QStringList{"after"});
+    }
+
     // A time zone this system does not know (a corrupt file, or one written elsewhere) cannot be
     // written back by Qt: such a timestamp is unreadable like any other, not a crash at start.
     void timestampInUnknownZoneIsUnreadable()
