@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import QtQuick.Window 2.15
 
 // The window's size, and helpers shared by the test files.
 TestCase {
@@ -40,6 +41,21 @@ TestCase {
         if (loader.visible)
             waitForRendering(loader.item);
         return loader.item;
+    }
+
+    // What a person would see of an item: shown, not faded by it or any item above it, and wholly
+    // inside its window.
+    function verifyShown(item, what) {
+        const name = what || item.objectName || String(item);
+        verify(item.visible, name + " is not visible");
+        for (let p = item; p; p = p.parent)
+            compare(p.opacity, 1, name + " is faded by " + (p.objectName || p));
+        const r = item.mapToItem(null, 0, 0, item.width, item.height);
+        const w = item.Window.window;
+        verify(w, name + " is in no window");
+        verify(r.width > 0 && r.height > 0, name + " has no size");
+        verify(r.x >= 0 && r.y >= 0 && r.x + r.width <= w.width + 0.5 && r.y + r.height <= w.height + 0.5,
+               name + " lies outside the window at " + r.x + "," + r.y + " " + r.width + "x" + r.height);
     }
 
     function tap(item) {

@@ -90,17 +90,32 @@ KestrelTestCase {
         compare(validatorManager.calls.disableBarcode, 1);
     }
 
-    // Leaving the area closes what was open and starts again from the menu next time.
-    function test_leavingResets() {
+    function test_leavingResets_data() {
+        return [
+            { tag: "while the page slides in", settle: false },
+            { tag: "from a page at rest", settle: true }
+        ];
+    }
+
+    // Leaving the area closes what was open and starts again from a menu that can be seen and used.
+    function test_leavingResets(row) {
         mouseClick(entry("Validator"));
         const stack = find(shell, "settingsStack");
         compare(stack.depth, 2);
+        if (row.settle)
+            tryCompare(stack, "busy", false);
         tap(find(shell, "optionsButton"));
         tryCompare(find(shell, "optionsMenu"), "opened", true);
         manager.setScreen("ScanScreens");
         compare(stack.depth, 1);
         tryCompare(find(shell, "optionsMenu"), "visible", false);
         manager.setScreen("Settings");
+        waitForRendering(shell);
         compare(find(shell, "title").text, tr("Main", "Settings"));
+        for (const e of shell.entries)
+            verifyShown(entry(e.key));
+        tap(entry("Event Log"));
+        compare(stack.depth, 2);
+        compare(find(shell, "title").text, tr("Main", "Event Log"));
     }
 }

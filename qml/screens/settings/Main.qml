@@ -38,11 +38,11 @@ Item {
         switch (key) {
         case "Validator": return qsTr("Validator information and settings");
         case "Diagnostics": return qsTr("System health and diagnostic");
-        case "Region": return qsTr("Date, time and languange settings");
+        case "Region": return qsTr("Date, time and language settings");
         case "Audio": return qsTr("Adjust audio volume");
         case "Display": return qsTr("Adjust display brightness and mode");
         case "Network": return qsTr("Configure Ethernet, WiFi and Modem");
-        case "Update": return qsTr("Check for software and sytem updates");
+        case "Update": return qsTr("Check for software and system updates");
         case "Event Log": return qsTr("Examine system events and alarms");
         }
         return "";
@@ -66,7 +66,10 @@ Item {
 
     // Leaving or entering the area starts again from the menu, with nothing left open.
     function reset() {
-        stack.pop(null, StackView.Immediate);
+        // A fresh menu, not the old one popped back: an immediate pop skips the menu's way back in and
+        // would leave it as its way out left it (transparent, off to the left).
+        if (stack.depth > 1)
+            stack.replace(null, menu, {}, StackView.Immediate);
         confirm.close();
         barcodePopup.close();
         options.close();
