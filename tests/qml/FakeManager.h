@@ -11,6 +11,10 @@ class QQmlContext;
 class FakeManager : public QObject
 {
     Q_OBJECT
+    // What only the tests use; everything else must be as GUIManager has it.
+    Q_CLASSINFO("testOnly", "maintenanceRequests,saveRequests,savedDeviceId,loginRequests,lastLoginPin,"
+                            "logoutRequests,lastPowerRequest,setTransaction,emitError,setMarkedTranslation,"
+                            "resetRecords,recorded,setScreen")
     Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY deviceIdChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)

@@ -6,6 +6,9 @@ import "lib"
 CallLog {
     id: root
 
+    // Kept for the tests; everything else is as the real object has it.
+    readonly property var testOnly: ["reset"]
+
     property bool ignition: true
     property string poleId: "0000000000001234"
     property real temperature: 41.5
@@ -14,7 +17,6 @@ CallLog {
     property string displayBrightnessMode: "manual"
     property int ambientLightSensor: 35
     property bool audioEnabled: true
-    property string status: "online"
 
     function reset() {
         root.displayBrightness = 70;

@@ -2,6 +2,8 @@ import QtQuick 2.15
 
 // The event log as its screen sees it: a list of events and the filters last asked for.
 QtObject {
+    // Kept for the tests; everything else is as the real object has it.
+    readonly property var testOnly: ["lastFilter", "lastPeriod", "filterCalls"]
     property var data: []
     property string lastFilter: ""
     property string lastPeriod: ""

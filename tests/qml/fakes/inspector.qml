@@ -5,6 +5,9 @@ import "lib"
 CallLog {
     id: root
 
+    // Kept for the tests; everything else is as the real object has it.
+    readonly property var testOnly: ["reset"]
+
     property int audioVolume: 60
 
     function reset() {

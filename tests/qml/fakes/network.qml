@@ -5,6 +5,9 @@ import "lib"
 CallLog {
     id: root
 
+    // Kept for the tests; everything else is as the real object has it.
+    readonly property var testOnly: ["setConfig", "reset"]
+
     property string connectionState: "Connected"
     property string connectivity: "Full"
     property string hostname: "validator-0412"

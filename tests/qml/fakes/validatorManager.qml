@@ -4,6 +4,9 @@ import QtQuick 2.15
 QtObject {
     id: root
 
+    // Kept for the tests; everything else is as the real object has it.
+    readonly property var testOnly: ["calls", "reset"]
+
     property string status: "online"
     property string reason: ""
     property string version: "2.4.1"
@@ -12,7 +15,7 @@ QtObject {
     property var calls: ({})
 
     property QtObject config: QtObject {
-        property string obuUrl: "http://10.0.0.2:8080/obu"
+        property url obuUrl: "mqtt://validator:obu-sim-pass@10.0.0.2:1883"
         property int passbackSecs: 120
         property bool passbackQrEnabled: true
     }

@@ -5,6 +5,9 @@ import "../lib"
 CallLog {
     id: root
 
+    // Kept for the tests; everything else is as the real object has it.
+    readonly property var testOnly: ["reset"]
+
     property var timezones: ["Europe/Athens", "Europe/Dublin", "UTC"]
     property string timezone: "Europe/Athens"
     property string ntpServer: "pool.ntp.org"

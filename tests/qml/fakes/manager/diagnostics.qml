@@ -6,6 +6,9 @@ import "../lib"
 CallLog {
     id: root
 
+    // Kept for the tests; everything else is as the real object has it.
+    readonly property var testOnly: ["running", "defaults", "qrImage", "reset"]
+
     property bool running: false
 
     property string rtc
