@@ -78,7 +78,9 @@ set(_icons
   shutdown       actions/system-shutdown-symbolic
   keyboard       devices/input-keyboard-symbolic
   backspace      actions/edit-clear-symbolic
-  qr-scan        devices/scanner-symbolic)
+  qr-scan        devices/scanner-symbolic
+  reveal         actions/view-reveal-symbolic
+  conceal        actions/view-conceal-symbolic)
 while(_icons)
   list(POP_FRONT _icons _name _file)
   set(_src ${KESTREL_ADWAITA_DIR}/${_file}.svg)

@@ -163,3 +163,48 @@ function padInput(text, key) {
 function localeFlag(language) {
     return language === "el_GR" ? "qrc:/qml/images/Flags/gr.png" : "qrc:/qml/images/Flags/us.png";
 }
+
+// Where the password of an address lies ("mqtt://user:secret@host:port"): the part of the
+// authority's user information after its first colon, up to the authority's last "@".
+// null when there is none.
+function urlPasswordRange(url) {
+    const text = String(url);
+    const scheme = text.indexOf("://");
+    if (scheme < 0)
+        return null;
+    const start = scheme + 3;
+    let end = text.length;
+    for (const stop of ["/", "?", "#"]) {
+        const i = text.indexOf(stop, start);
+        if (i >= 0 && i < end)
+            end = i;
+    }
+    const at = text.lastIndexOf("@", end - 1);
+    if (at < start)
+        return null;
+    const colon = text.indexOf(":", start);
+    if (colon < 0 || colon >= at || colon + 1 === at)
+        return null;
+    return { start: colon + 1, end: at };
+}
+
+// An address as passengers may see it: its password, if any, as four dots.
+function maskedUrl(url) {
+    const text = String(url);
+    const range = urlPasswordRange(text);
+    return range ? text.substring(0, range.start) + "\u2022\u2022\u2022\u2022" + text.substring(range.end) : text;
+}
+
+// An item that takes typed text: a text field or area, or an editable spin box's text, not read-only.
+function takesTyping(item) {
+    return !!item && ("inputMethodHints" in item) && ("cursorPosition" in item) && !item.readOnly;
+}
+
+// Capitals as a Greek reader expects them: without the accents that lower case carries
+// ("Γενικά" becomes "ΓΕΝΙΚΑ", not "ΓΕΝΙΚΆ"). The style's own all-capitals keeps them.
+function upperCase(text) {
+    const plain = { "\u0386": "\u0391", "\u0388": "\u0395", "\u0389": "\u0397", "\u038A": "\u0399",
+                    "\u038C": "\u039F", "\u038E": "\u03A5", "\u038F": "\u03A9" };
+    return String(text).toUpperCase().replace(/[\u0386\u0388-\u038A\u038C\u038E\u038F]/g,
+                                              function (c) { return plain[c]; }).replace(/\u0301/g, "");
+}

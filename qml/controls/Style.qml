@@ -51,6 +51,10 @@ QtObject {
     // Bottom strip kept clear for the version text.
     readonly property int versionStrip: 30
     readonly property real contentWidthRatio: 0.8
+    // About 10 mm: what a finger in a work glove hits.
+    readonly property int touchTarget: 64
+    // How long a help text held up by a finger stays.
+    readonly property int helpTipMs: 5000
 
     // A level from the rules ("ok", "warning", "error", "none") as a colour; "normal" keeps fallback.
     function levelColor(level, fallback) {

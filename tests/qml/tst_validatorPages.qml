@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/qml/controls"
+import "qrc:/qml/controls/Rules.js" as Rules
 
 // The validator pages and the event log, pushed through the real settings shell.
 KestrelTestCase {
@@ -8,7 +9,8 @@ KestrelTestCase {
 
     property var window: null
     property var shell: null
-    readonly property var initial: ({ obuUrl: "http://10.0.0.2:8080/obu", passbackSecs: 120, passbackQrEnabled: true })
+    readonly property var initial: ({ obuUrl: "mqtt://validator:obu-sim-pass@10.0.0.2:1883", passbackSecs: 120,
+                                      passbackQrEnabled: true })
 
     function init() {
         manager.resetRecords();
@@ -59,9 +61,24 @@ KestrelTestCase {
         verify(Qt.colorEqual(find(group, "value_5").color, status.color));
     }
 
+    // As a technician types: the field shows the whole address once asked to, and takes the edit.
+    function typeUrl(page, text) {
+        const field = find(page, "obuUrl");
+        if (field.readOnly)
+            tap(find(page, "revealUrl"));
+        verify(!field.readOnly);
+        field.forceActiveFocus();
+        field.selectAll();
+        keyClick(Qt.Key_Delete);
+        for (const c of text)
+            keyClick(c);
+        compare(field.text, text);
+    }
+
     function test_saveEnabling_data() {
         return [
-            { tag: "OBC URL", name: "obuUrl", prop: "text", changed: "http://10.0.0.3/obu", back: initial.obuUrl },
+            { tag: "OBC URL", name: "obuUrl", prop: "text", changed: "mqtt://validator:obu-sim-pass@10.0.0.3:1883",
+              back: initial.obuUrl },
             { tag: "passback", name: "passbackSecs", prop: "value", changed: 300, back: 120 },
             { tag: "shutdown delay", name: "shutdownDelay", prop: "value", changed: 65, back: 60 },
             { tag: "QR passback", name: "passbackQr", prop: "checked", changed: false, back: true },
@@ -73,23 +90,77 @@ KestrelTestCase {
     function test_saveEnabling(row) {
         const page = openConfig();
         const save = find(page, "saveButton");
-        verify(!save.enabled);
-        const control = find(page, row.name);
-        control[row.prop] = row.changed;
+        verify(!save.enabled, "nothing was changed");
+        const set = function (value) {
+            if (row.name === "obuUrl")
+                typeUrl(page, value);
+            else
+                find(page, row.name)[row.prop] = value;
+        };
+        set(row.changed);
         verify(save.enabled);
-        control[row.prop] = row.back;
+        set(row.back);
         verify(!save.enabled);
+    }
+
+    function test_maskedUrl_data() {
+        return [
+            { tag: "user and password", url: "mqtt://validator:obu-sim-pass@127.0.0.1:1883",
+              shown: "mqtt://validator:\u2022\u2022\u2022\u2022@127.0.0.1:1883" },
+            { tag: "a path after it", url: "https://u:p%40ss@obc.example:8443/a@b?c=d",
+              shown: "https://u:\u2022\u2022\u2022\u2022@obc.example:8443/a@b?c=d" },
+            { tag: "no password, a port", url: "http://10.0.0.2:8080/obu", shown: "http://10.0.0.2:8080/obu" },
+            { tag: "user only", url: "mqtt://validator@10.0.0.2", shown: "mqtt://validator@10.0.0.2" },
+            { tag: "empty password", url: "mqtt://validator:@10.0.0.2", shown: "mqtt://validator:@10.0.0.2" },
+            { tag: "no scheme", url: "validator:secret@10.0.0.2", shown: "validator:secret@10.0.0.2" },
+            { tag: "empty", url: "", shown: "" }
+        ];
+    }
+
+    function test_maskedUrl(row) {
+        compare(Rules.maskedUrl(row.url), row.shown);
+    }
+
+    // The password is dots until the technician asks to see it; hiding it again keeps the edit, and
+    // what is saved is the address as typed.
+    function test_urlPassword() {
+        const page = openConfig();
+        const field = find(page, "obuUrl");
+        const reveal = find(page, "revealUrl");
+        compare(field.text, "mqtt://validator:\u2022\u2022\u2022\u2022@10.0.0.2:1883");
+        verify(field.readOnly);
+        verify(!find(page, "saveButton").enabled);
+        verifyShown(field);
+        verify(field.contentWidth <= field.width, "the address is not cut off");
+        tap(reveal);
+        compare(field.text, initial.obuUrl);
+        verify(!find(page, "saveButton").enabled, "seeing is not changing");
+        typeUrl(page, "mqtt://validator:new-pass@10.0.0.2:1884");
+        tap(reveal);
+        compare(field.text, "mqtt://validator:\u2022\u2022\u2022\u2022@10.0.0.2:1884");
+        tap(find(page, "saveButton"));
+        compare(String(validatorManager.config.obuUrl), "mqtt://validator:new-pass@10.0.0.2:1884");
+    }
+
+    // Without a password there is nothing to hide: the address is edited as it stands.
+    function test_urlWithoutPassword() {
+        validatorManager.config.obuUrl = "http://10.0.0.2:8080/obu";
+        const page = openConfig();
+        const field = find(page, "obuUrl");
+        compare(field.text, "http://10.0.0.2:8080/obu");
+        verify(!field.readOnly);
+        verify(!find(page, "revealUrl").visible);
     }
 
     function test_save() {
         const page = openConfig();
-        find(page, "obuUrl").text = "http://10.0.0.9/obu";
+        typeUrl(page, "http://10.0.0.9/obu");
         find(page, "passbackSecs").value = 45;
         find(page, "shutdownDelay").value = 120;
         find(page, "passbackQr").checked = false;
         find(page, "showErrorDesc").checked = true;
         tap(find(page, "saveButton"));
-        compare(validatorManager.config.obuUrl, "http://10.0.0.9/obu");
+        compare(String(validatorManager.config.obuUrl), "http://10.0.0.9/obu");
         compare(validatorManager.config.passbackSecs, 45);
         compare(validatorManager.config.passbackQrEnabled, false);
         compare(validatorManager.calls.saveConfig, 1);

@@ -3,13 +3,20 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
+import "../../controls/Rules.js" as Rules
 
 // The validator's own settings and the two of this program that go with them.
 Item {
     id: root
 
     readonly property var _config: validatorManager.config
-    readonly property bool changed: obuUrl.text !== root._config.obuUrl
+    // The address as text: a URL property compared with a field's text would never be equal.
+    readonly property string _savedUrl: String(root._config.obuUrl)
+    // What the technician means to save; follows the saved address until it is edited.
+    property string _url: root._savedUrl
+    // The password stays dots, where passengers can read it, until the technician asks to see it.
+    property bool _revealed: false
+    readonly property bool changed: root._url !== root._savedUrl
                                     || passback.value !== root._config.passbackSecs
                                     || shutdownDelay.value !== manager.shutdownDelaySec
                                     || passbackQr.checked !== root._config.passbackQrEnabled
@@ -19,7 +26,7 @@ Item {
 
     function save() {
         Qt.inputMethod.hide();
-        root._config.obuUrl = obuUrl.text;
+        root._config.obuUrl = root._url;
         root._config.passbackSecs = passback.value;
         root._config.passbackQrEnabled = passbackQr.checked;
         validatorManager.saveConfig();
@@ -57,19 +64,42 @@ Item {
             rowSpacing: 14
 
             Label {
-                Layout.preferredWidth: root._labelWidth
+                Layout.columnSpan: 2
                 wrapMode: Text.WordWrap
                 text: qsTr("OBC URL") + manager.dynTr
             }
-            TextField {
-                id: obuUrl
+            // The whole width and as many lines as the address needs: none of it is cut off.
+            RowLayout {
+                Layout.columnSpan: 2
                 Layout.fillWidth: true
-                objectName: "obuUrl"
-                text: root._config.obuUrl
-                inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                onAccepted: Qt.inputMethod.hide()
-                // The start of an address says more than its end.
-                Component.onCompleted: cursorPosition = 0
+                spacing: 0
+
+                TextArea {
+                    id: obuUrl
+                    objectName: "obuUrl"
+                    Layout.fillWidth: true
+                    readonly property bool masked: !root._revealed && Rules.urlPasswordRange(root._url) !== null
+                    text: masked ? Rules.maskedUrl(root._url) : root._url
+                    readOnly: masked
+                    wrapMode: TextEdit.WrapAnywhere
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                    onTextChanged: if (!masked && activeFocus) root._url = text
+                    // An address is one line: Enter ends the editing.
+                    Keys.onReturnPressed: Qt.inputMethod.hide()
+                    Keys.onEnterPressed: Qt.inputMethod.hide()
+                }
+                ToolButton {
+                    objectName: "revealUrl"
+                    Layout.preferredWidth: Style.touchTarget
+                    Layout.preferredHeight: Style.touchTarget
+                    visible: Rules.urlPasswordRange(root._url) !== null
+                    icon.source: root._revealed ? "qrc:/qml/images/Icons/conceal.svg"
+                                                : "qrc:/qml/images/Icons/reveal.svg"
+                    icon.color: Material.foreground
+                    icon.width: 28
+                    icon.height: 28
+                    onClicked: root._revealed = !root._revealed
+                }
             }
 
             Label {
@@ -101,10 +131,13 @@ Item {
                 editable: true
                 value: manager.shutdownDelaySec
                 hoverEnabled: true
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("The delay, in seconds, after which the system\n" +
-                                   "will start the shutdown sequence, providing that\n" +
-                                   "the ignition has been turned off (max=900 sec).") + manager.dynTr
+
+                HelpTip {
+                    objectName: "shutdownDelayHelp"
+                    text: qsTr("The delay, in seconds, after which the system\n" +
+                               "will start the shutdown sequence, providing that\n" +
+                               "the ignition has been turned off (max=900 sec).") + manager.dynTr
+                }
             }
 
             Label {
@@ -128,10 +161,13 @@ Item {
                 objectName: "showErrorDesc"
                 checked: manager.showErrorDesc
                 hoverEnabled: true
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("If enabled, a full error description will\n" +
-                                   "be displayed in the 'Out-of-Order' screen\n" +
-                                   "instead of just an error code.") + manager.dynTr
+
+                HelpTip {
+                    objectName: "errorDescHelp"
+                    text: qsTr("If enabled, a full error description will\n" +
+                               "be displayed in the 'Out-of-Order' screen\n" +
+                               "instead of just an error code.") + manager.dynTr
+                }
             }
         }
     }
