@@ -121,10 +121,13 @@ Item {
                 value: manager.displayOffMin
                 onValueModified: manager.displayOffMin = value
                 hoverEnabled: true
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("The interval, in minutes, after which \n" +
-                                   "the display will turn off , if in Out-\n" +
-                                   "of-Order or Out-of-Service state.") + manager.dynTr
+
+                HelpTip {
+                    objectName: "displayOffHelp"
+                    text: qsTr("The interval, in minutes, after which \n" +
+                               "the display will turn off , if in Out-\n" +
+                               "of-Order or Out-of-Service state.") + manager.dynTr
+                }
             }
         }
     }
