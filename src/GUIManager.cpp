@@ -180,7 +180,7 @@ void GUIManager::initQml()
     connect(&m_screenTimer, &QTimer::timeout, this, &GUIManager::onScreenTimeout);
 
     setScreen("Busy", 10000);
-    setMessage(tr("Initializing"));
+    setTranslatedMessage(QT_TR_NOOP("Initializing"));
     setShowCursor(m_config.get("gui/showCursor").toBool());
 }
 
@@ -215,11 +215,11 @@ void GUIManager::initManagers()
     connect(this, &GUIManager::screenChanged, this, &GUIManager::onScreenChanged);
     connect(&m_inspector, &manager::Inspector::systemRebootStarted, this, [this] {
         setScreen("Busy", 30000);
-        setMessage(tr("Rebooting"));
+        setTranslatedMessage(QT_TR_NOOP("Rebooting"));
     });
     connect(&m_inspector, &manager::Inspector::systemShutdownStarted, this, [this] {
         setScreen("Busy", 30000);
-        setMessage(tr("Shutting down"));
+        setTranslatedMessage(QT_TR_NOOP("Shutting down"));
     });
 }
 
@@ -255,14 +255,26 @@ void GUIManager::setLanguage(const QString& name)
     m_language = name;
     m_config.set("gui/locale", name);
     emit languageChanged();
+    // Texts made here, not in the window, are made again in the new language.
+    if (m_messageSource)
+        setTranslatedMessage(m_messageSource);
+    if (!m_lastTransaction.isEmpty())
+        m_qmlContext->setContextProperty("transaction", Transaction(m_lastTransaction).toMap());
 }
 
 void GUIManager::setMessage(const QString& text)
 {
+    m_messageSource = nullptr;
     if (text == m_message)
         return;
     m_message = text;
     emit messageChanged();
+}
+
+void GUIManager::setTranslatedMessage(const char* source)
+{
+    setMessage(tr(source));
+    m_messageSource = source;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -410,7 +422,7 @@ void GUIManager::setIdleScreen()
     const QString status = m_validator.status();
     if (status == "init") {
         setScreen("Busy");
-        setMessage(tr("Please Wait"));
+        setTranslatedMessage(QT_TR_NOOP("Please Wait"));
     } else if (status == "out-of-service") {
         setScreen("OutOfService");
         m_validator.disableRfid();
@@ -428,11 +440,17 @@ void GUIManager::setIdleScreen()
 
 void GUIManager::setOutOfOrderScreen(const QString& message)
 {
+    if (showOutOfOrder())
+        setMessage(message);
+}
+
+bool GUIManager::showOutOfOrder()
+{
     // The serial-number entry, like the PIN pad, must not be pulled away by a broker hiccup.
     if (m_screen == "Login" || m_deviceId.isEmpty() || !m_board.ignition() || m_session.sessionActive())
-        return;
+        return false;
     setScreen("OutOfOrder");
-    setMessage(message);
+    return true;
 }
 
 void GUIManager::setMaintenanceScreen()
@@ -466,6 +484,7 @@ void GUIManager::onTicketValidated(const Transaction& transaction)
     warn(QString("Valid : ") + (transaction.valid() ? "true" : "false"));
     warn("Contents : " + clipped(mapText(map)));
     m_qmlContext->setContextProperty("transaction", map);
+    m_lastTransaction = transaction.data();
     if (m_session.sessionActive() || !m_board.ignition())
         return;
     if (transaction.valid()) {
@@ -553,21 +572,21 @@ void GUIManager::settingsLogoutRequest()
 void GUIManager::shutdownRequest()
 {
     setScreen("Busy", 30000);
-    setMessage(tr("Shutting down"));
+    setTranslatedMessage(QT_TR_NOOP("Shutting down"));
     m_inspector.systemShutdown();
 }
 
 void GUIManager::rebootRequest()
 {
     setScreen("Busy", 30000);
-    setMessage(tr("Rebooting"));
+    setTranslatedMessage(QT_TR_NOOP("Rebooting"));
     m_inspector.systemReboot();
 }
 
 void GUIManager::exitRequest()
 {
     setScreen("Busy", 30000);
-    setMessage(tr("Exiting"));
+    setTranslatedMessage(QT_TR_NOOP("Exiting"));
     QTimer::singleShot(2000, qApp, [] { QCoreApplication::exit(0); });
 }
 
@@ -607,7 +626,7 @@ void GUIManager::initMqtt()
         connect(&m_mqtt, &manager::MqttClient::connected, this,
                 [this] {
                     info("Connected to MQTT broker");
-                    setMessage("Connected");
+                    setTranslatedMessage(QT_TR_NOOP("Connected"));
                     subscribeToTopics();
                     publishInfo();
                     publishStatus();
@@ -616,7 +635,8 @@ void GUIManager::initMqtt()
         connect(&m_mqtt, &manager::MqttClient::disconnected, this,
                 [this] {
                     warn("WARN: Disconnected from MQTT broker");
-                    setOutOfOrderScreen("Disconnected");
+                    if (showOutOfOrder())
+                        setTranslatedMessage(QT_TR_NOOP("Disconnected"));
                 }),
         connect(&m_mqtt, &manager::MqttClient::error, this,
                 [](const QString& text) { critical("ERROR: " + text); }),
@@ -638,7 +658,7 @@ void GUIManager::initMqtt()
         m_mqtt.connect();
     else
         m_mqtt.reconnect();
-    setMessage("Connecting");
+    setTranslatedMessage(QT_TR_NOOP("Connecting"));
 }
 
 void GUIManager::subscribeToTopics()

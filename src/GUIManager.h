@@ -67,6 +67,8 @@ public:
     QString dynTr() const { return QString(); }
     QString message() const { return m_message; }
     void setMessage(const QString& text);
+    // A message of this program's own (marked with QT_TR_NOOP): it follows the language.
+    void setTranslatedMessage(const char* source);
 
     bool showCursor() const;
     void setShowCursor(bool value);
@@ -123,6 +125,8 @@ public slots:
     void settingsLogoutRequest();
     void setIdleScreen();
     void setOutOfOrderScreen(const QString& message);
+    // The out-of-order screen unless a page that must stay is shown; true when it is shown.
+    bool showOutOfOrder();
     void setScreen(const QString& value, int timeout);
     void saveDeviceIdRequest(const QString& deviceId);
     void setMaintenanceScreen();
@@ -170,6 +174,11 @@ private:
     QString m_deviceId;
     QString m_language;
     QString m_message;
+    // The source of a message this program wrote, translated again on a language change; null for
+    // a text from outside (a reason code).
+    const char* m_messageSource = nullptr;
+    // The last result's message, shown again in a new language.
+    QJsonObject m_lastTransaction;
     QQmlApplicationEngine m_engine;
     QQmlContext* m_qmlContext = nullptr;
     QTranslator m_translator;

@@ -332,6 +332,18 @@ of-Order or Out-of-Service state.</source>
         <source>Exiting</source>
         <translation>Έξοδος</translation>
     </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Σύνδεση</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Συνδέθηκε</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Χωρίς σύνδεση</translation>
+    </message>
 </context>
 <context>
     <name>InitPage</name>
@@ -425,7 +437,7 @@ of-Order or Out-of-Service state.</source>
         <translation>Κατάσταση συστήματος και διαγνωστικός έλεγχος</translation>
     </message>
     <message>
-        <source>Date, time and languange settings</source>
+        <source>Date, time and language settings</source>
         <translation>Ρυθμίσεις ημερομηνίας, ώρας και γλώσσας</translation>
     </message>
     <message>
@@ -441,7 +453,7 @@ of-Order or Out-of-Service state.</source>
         <translation>Ρύθμιση Ethernet, WiFi και μόντεμ</translation>
     </message>
     <message>
-        <source>Check for software and sytem updates</source>
+        <source>Check for software and system updates</source>
         <translation>Έλεγχος για ενημερώσεις λογισμικού και συστήματος</translation>
     </message>
     <message>

@@ -53,6 +53,8 @@ public:
     static QDateTime convertTimestamp(const QString& text);
 
     QVariantMap toMap() const;
+    // The message it was made from, to make it again (in another language).
+    QJsonObject data() const { return m_data; }
 
 private:
     QJsonObject m_data;

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtGraphicalEffects 1.15
 import "../../controls"
+import "../../controls/Rules.js" as Rules
 
 // The event log, newest first, narrowed by a search text and a period.
 Item {
@@ -70,7 +71,8 @@ Item {
             Button {
                 id: clear
                 objectName: "clearButton"
-                text: qsTr("CLEAR") + manager.dynTr
+                text: Rules.upperCase(qsTr("CLEAR") + manager.dynTr)
+                font.capitalization: Font.MixedCase
                 anchors.verticalCenter: search.verticalCenter
                 onClicked: {
                     search.text = "";

@@ -73,11 +73,13 @@ Item {
 
         TabButton {
             objectName: "generalTab"
-            text: qsTr("General") + manager.dynTr
+            text: Rules.upperCase(qsTr("General") + manager.dynTr)
+            font.capitalization: Font.MixedCase
         }
         TabButton {
             objectName: "ethernetTab"
-            text: qsTr("Ethernet") + manager.dynTr
+            text: Rules.upperCase(qsTr("Ethernet") + manager.dynTr)
+            font.capitalization: Font.MixedCase
         }
     }
 
