@@ -86,11 +86,12 @@ void BoardService::publishConfig()
 
 void BoardService::publishDisplay(bool readSensor)
 {
-    // The light sensor follows the daylight; in automatic mode the back-light follows the sensor.
+    // The light sensor follows the daylight, as a percentage of its range like the back-light; in
+    // automatic mode the back-light follows the sensor.
     if (readSensor) {
-        m_sensor = int(drift(m_sensor, 25.0, 50.0, 1000.0));
+        m_sensor = int(drift(m_sensor, 3.0, 5.0, 100.0));
         if (m_mode == "auto")
-            m_brightness = std::clamp(20 + m_sensor / 10, 10, 100);
+            m_brightness = std::clamp(20 + m_sensor * 8 / 10, 10, 100);
     }
     publish(m_base + "/display", {{"brightness", m_brightness}, {"sensor", m_sensor}, {"mode", m_mode}});
 }

@@ -49,7 +49,7 @@ private:
     bool m_ignition = true;
     double m_temperature = 41.5;
     double m_voltage = 24.3;
-    int m_sensor = 420;
+    int m_sensor = 42; // percent
     int m_brightness = 80;
     QString m_mode = QStringLiteral("auto");
     bool m_mute = false;

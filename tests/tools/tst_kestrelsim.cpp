@@ -370,8 +370,9 @@ void tst_KestrelSim::initialStates_data()
     row(board + "/status", "device/uptime", "number", any);
     row(board + "/status", "device/hardwareStatus/rtcFailed", "bool", false);
     row(board + "/config", "device/delayShutdownFor", "number", any);
-    row(board + "/display", "brightness", "number", any);
-    row(board + "/display", "sensor", "number", any);
+    // Both shown with "%" on the technician's pages.
+    row(board + "/display", "brightness", "percent", any);
+    row(board + "/display", "sensor", "percent", any);
     row(board + "/display", "mode", "string", "auto");
     for (const char* id :
          {"display", "ftdi", "mPCIe1", "mPCIe2", "qrReader", "rfidReader", "touch", "usbHost1", "usbHub"})
@@ -425,6 +426,9 @@ void tst_KestrelSim::initialStates()
         QCOMPARE(typeName(actual), QString("string"));
         bool ok = false;
         QVERIFY2(actual.toString().toInt(&ok) > 0 && ok, qPrintable(actual.toString()));
+    } else if (type == "percent") {
+        QCOMPARE(typeName(actual), QString("number"));
+        QVERIFY2(actual.toDouble() >= 0 && actual.toDouble() <= 100, qPrintable(text(actual)));
     } else {
         QCOMPARE(typeName(actual), type);
     }
