@@ -40,6 +40,17 @@ free_port() {
   echo 18830
 }
 
+stop_all() {
+  local i p
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+    p="${PIDS[$i]}"
+    pkill -TERM -P "$p" 2>/dev/null || true
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  PIDS=()
+}
+
 run() {
   local sim_args=()
   if [ "${1:-}" = "--demo" ]; then
@@ -68,8 +79,9 @@ run() {
   [ "$(id -u)" -ne 0 ] || echo "user root" >>"$rundir/mosquitto.conf"
   /usr/sbin/mosquitto -c "$rundir/mosquitto.conf" >"$rundir/mosquitto.log" 2>&1 &
   PIDS+=($!)
-  # Children of the background jobs (the captures' tail and helpers) go with them.
-  trap 'for p in "${PIDS[@]}"; do pkill -TERM -P "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done' EXIT INT TERM
+  # Last started, first stopped, each waited for: the UI ends its orderly way while its X server and
+  # broker still run. Children of the background jobs (the captures' tail and helpers) go with them.
+  trap 'stop_all' EXIT INT TERM
   sleep 0.3
   echo "Broker on 127.0.0.1:$port (log: $rundir/mosquitto.log)"
   # The device's serial-number file lives in /etc on a validator; the demo keeps its own.
