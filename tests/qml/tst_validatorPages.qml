@@ -180,6 +180,30 @@ KestrelTestCase {
         tryCompare(shell.stack, "depth", 2);
     }
 
+    function test_helpOnHold_data() {
+        return [
+            { tag: "shutdown delay", control: "shutdownDelay", help: "shutdownDelayHelp" },
+            { tag: "error description", control: "showErrorDesc", help: "errorDescHelp" }
+        ];
+    }
+
+    // Nothing hovers on a touch screen: a press and hold shows the help, and does not also change
+    // the control.
+    function test_helpOnHold(row) {
+        const page = openConfig();
+        const control = find(page, row.control);
+        const help = find(page, row.help);
+        const before = [control.value, control.checked];
+        verify(!help.shown);
+        mousePress(control, control.width / 2, control.height / 2);
+        tryCompare(help, "shown", true, 3000);
+        mouseRelease(control, control.width / 2, control.height / 2);
+        mouseMove(page, 1, 1); // a finger leaves nothing hovered
+        verify(help.shown, "the help stays a moment after the finger lifts");
+        compare([control.value, control.checked], before);
+        tryCompare(help, "shown", false, Style.helpTipMs + 2000);
+    }
+
     function test_limits_data() {
         return [
             { tag: "passback", name: "passbackSecs", from: 0, to: 86400, step: 1 },

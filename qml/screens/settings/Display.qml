@@ -111,22 +111,25 @@ Item {
                 wrapMode: Text.WordWrap
                 text: qsTr("Display OFF (min)") + manager.dynTr
             }
-            SpinBox {
-                objectName: "displayOffSpinBox"
+            HelpTip {
+                objectName: "displayOffHelp"
                 Layout.fillWidth: true
-                from: 0
-                to: 86400
-                stepSize: 1
-                editable: true
-                value: manager.displayOffMin
-                onValueModified: manager.displayOffMin = value
-                hoverEnabled: true
+                control: displayOff
+                text: qsTr("The interval, in minutes, after which \n" +
+                           "the display will turn off , if in Out-\n" +
+                           "of-Order or Out-of-Service state.") + manager.dynTr
 
-                HelpTip {
-                    objectName: "displayOffHelp"
-                    text: qsTr("The interval, in minutes, after which \n" +
-                               "the display will turn off , if in Out-\n" +
-                               "of-Order or Out-of-Service state.") + manager.dynTr
+                SpinBox {
+                    id: displayOff
+                    objectName: "displayOffSpinBox"
+                    from: 0
+                    to: 86400
+                    stepSize: 1
+                    editable: true
+                    value: manager.displayOffMin
+                    onValueModified: manager.displayOffMin = value
+                    hoverEnabled: true
+                    anchors.fill: parent
                 }
             }
         }

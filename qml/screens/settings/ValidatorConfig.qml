@@ -122,21 +122,23 @@ Item {
                 wrapMode: Text.WordWrap
                 text: qsTr("Shutdown Delay (sec)") + manager.dynTr
             }
-            SpinBox {
-                id: shutdownDelay
-                objectName: "shutdownDelay"
-                from: 5
-                to: 900
-                stepSize: 5
-                editable: true
-                value: manager.shutdownDelaySec
-                hoverEnabled: true
+            HelpTip {
+                objectName: "shutdownDelayHelp"
+                control: shutdownDelay
+                text: qsTr("The delay, in seconds, after which the system\n" +
+                           "will start the shutdown sequence, providing that\n" +
+                           "the ignition has been turned off (max=900 sec).") + manager.dynTr
 
-                HelpTip {
-                    objectName: "shutdownDelayHelp"
-                    text: qsTr("The delay, in seconds, after which the system\n" +
-                               "will start the shutdown sequence, providing that\n" +
-                               "the ignition has been turned off (max=900 sec).") + manager.dynTr
+                SpinBox {
+                    id: shutdownDelay
+                    objectName: "shutdownDelay"
+                    from: 5
+                    to: 900
+                    stepSize: 5
+                    editable: true
+                    value: manager.shutdownDelaySec
+                    hoverEnabled: true
+                    anchors.fill: parent
                 }
             }
 
@@ -156,17 +158,19 @@ Item {
                 wrapMode: Text.WordWrap
                 text: qsTr("Show Error Description") + manager.dynTr
             }
-            Switch {
-                id: errorDesc
-                objectName: "showErrorDesc"
-                checked: manager.showErrorDesc
-                hoverEnabled: true
+            HelpTip {
+                objectName: "errorDescHelp"
+                control: errorDesc
+                text: qsTr("If enabled, a full error description will\n" +
+                           "be displayed in the 'Out-of-Order' screen\n" +
+                           "instead of just an error code.") + manager.dynTr
 
-                HelpTip {
-                    objectName: "errorDescHelp"
-                    text: qsTr("If enabled, a full error description will\n" +
-                               "be displayed in the 'Out-of-Order' screen\n" +
-                               "instead of just an error code.") + manager.dynTr
+                Switch {
+                    id: errorDesc
+                    objectName: "showErrorDesc"
+                    checked: manager.showErrorDesc
+                    hoverEnabled: true
+                    anchors.fill: parent
                 }
             }
         }
