@@ -20,7 +20,21 @@ Item {
     y: root.shown ? parent.height - root.height : parent.height
     visible: y < (parent ? parent.height : Style.windowHeight)
 
-    onTypingChanged: if (!typing) Qt.inputMethod.hide()
+    // Checked once the focus has settled: a field asks for the keyboard before the window names it
+    // the focus item, and focus passes between two fields through no field at all.
+    function _settle() {
+        if (Qt.inputMethod.visible && !root.typing)
+            Qt.inputMethod.hide();
+    }
+    onTypingChanged: Qt.callLater(root._settle)
+
+    // Pages lay themselves out around a visible input method: it must not be up for nothing either.
+    Connections {
+        target: Qt.inputMethod
+        function onVisibleChanged() {
+            Qt.callLater(root._settle);
+        }
+    }
 
     Behavior on y {
         NumberAnimation {

@@ -197,7 +197,7 @@ function maskedUrl(url) {
 
 // An item that takes typed text: a text field or area, or an editable spin box's text, not read-only.
 function takesTyping(item) {
-    return !!item && ("inputMethodHints" in item) && ("cursorPosition" in item) && !item.readOnly;
+    return !!item && item.inputMethodHints !== undefined && item.cursorPosition !== undefined && !item.readOnly;
 }
 
 // Capitals as a Greek reader expects them: without the accents that lower case carries

@@ -118,4 +118,33 @@ KestrelTestCase {
         compare(stack.depth, 2);
         compare(find(shell, "title").text, tr("Main", "Event Log"));
     }
+
+    // The keyboard comes up for a field being typed into and for nothing else: a menu or pop-up
+    // that takes the focus sends it down, and asking for it without a field does not raise it.
+    function test_keyboardOnlyForTyping() {
+        const keyboard = find(window.contentItem, "keyboard");
+        tryCompare(keyboard, "available", true, 10000);
+        Qt.inputMethod.show();
+        verify(!keyboard.shown, "up with no field to type into");
+        tryCompare(Qt.inputMethod, "visible", false);
+
+        mouseClick(entry("Event Log"));
+        tryCompare(shell.stack, "busy", false);
+        const search = find(shell.stack.currentItem, "searchField");
+        mouseClick(search);
+        tryCompare(keyboard, "shown", true);
+        tap(find(shell, "optionsButton"));
+        tryCompare(find(shell, "optionsMenu"), "opened", true);
+        tryCompare(keyboard, "shown", false);
+        verify(!Qt.inputMethod.visible);
+        find(shell, "optionsMenu").close();
+        tryCompare(find(shell, "optionsMenu"), "visible", false);
+
+        mouseClick(search);
+        tryCompare(keyboard, "shown", true);
+        shell.askConfirmation("reboot");
+        tryCompare(find(shell, "confirmPopup"), "opened", true);
+        tryCompare(keyboard, "shown", false);
+        find(shell, "confirmPopup").close();
+    }
 }

@@ -73,6 +73,8 @@ KestrelTestCase {
         for (const c of text)
             keyClick(c);
         compare(field.text, text);
+        keyClick(Qt.Key_Return); // the keyboard's Enter ends the editing
+        tryCompare(Qt.inputMethod, "visible", false);
     }
 
     function test_saveEnabling_data() {
