@@ -154,6 +154,7 @@ private slots:
     void deviceIdFileRefused_data();
     void deviceIdFileRefused();
     void languageSwitching();
+    void textsMadeHereFollowTheLanguage();
     void rebootShutdownAndExit();
     void configurationBarcodes();
     void loadsWindowAndRecordsStart();
@@ -1334,6 +1335,55 @@ void TestGUIManager::languageSwitching()
     gm->setLanguage("en_GB");
     QCOMPARE(QCoreApplication::translate("GUIManager", "Initializing"), QString("Initializing"));
     QCOMPARE(changed.count(), 2);
+}
+
+// Texts the program makes in C++ (a message, a deny reason already on screen) are made again when
+// the language changes; a code from the validator stays as it came.
+void TestGUIManager::textsMadeHereFollowTheLanguage()
+{
+    auto gm = makeManager();
+    gm->setLanguage("en_IE");
+    QVERIFY(waitConnected(*gm));
+    publish("tessel/zuv/status", kOnline);
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+    QCOMPARE(gm->message(), QString("Connected"));
+    QSignalSpy messageChanged(gm.get(), &GUIManager::messageChanged);
+    gm->setLanguage("el_GR");
+    QCOMPARE(gm->message(), QString("Συνδέθηκε"));
+    QCOMPARE(messageChanged.count(), 1);
+
+    gm->setLanguage("en_IE");
+    publish("tessel/zuv/rfid/scanned", result(false, 2, 205));
+    QTRY_COMPARE(gm->screen(), QString("Invalid"));
+    const auto denyReason = [&] {
+        return gm->engine()
+            .rootContext()
+            ->contextProperty("transaction")
+            .toMap()
+            .value("denyReason")
+            .toString();
+    };
+    QCOMPARE(denyReason(), QString("The card does not have sufficient balance"));
+    gm->setLanguage("el_GR");
+    QCOMPARE(denyReason(),
+             QCoreApplication::translate("Transaction", "The card does not have sufficient balance"));
+    QVERIFY(denyReason() != "The card does not have sufficient balance");
+    QTRY_COMPARE_WITH_TIMEOUT(gm->screen(), QString("ScanScreens"), 5000);
+
+    m_broker.stop();
+    QTRY_COMPARE(gm->screen(), QString("OutOfOrder"));
+    QCOMPARE(gm->message(), QString("Χωρίς σύνδεση"));
+    gm->setLanguage("en_IE");
+    QCOMPARE(gm->message(), QString("Disconnected"));
+    QVERIFY(m_broker.restart());
+    QVERIFY(waitConnected(*gm));
+
+    publish("tessel/zuv/status", statusMessage("offline"));
+    QTRY_VERIFY(gm->message().startsWith("#"));
+    QCOMPARE(gm->screen(), QString("OutOfOrder"));
+    const QString code = gm->message();
+    gm->setLanguage("el_GR");
+    QCOMPARE(gm->message(), code);
 }
 
 void TestGUIManager::rebootShutdownAndExit()

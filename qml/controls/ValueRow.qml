@@ -24,6 +24,7 @@ Item {
     }
     Label {
         id: valueLabel
+        objectName: "serviceValue" // shown as the service reports it, untranslated
         anchors.right: parent.right
         width: parent.width / 2 - 5
         horizontalAlignment: Text.AlignRight

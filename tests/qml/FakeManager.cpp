@@ -1,8 +1,10 @@
 #include "FakeManager.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 #include <QQmlContext>
+#include <QXmlStreamReader>
 
 FakeManager::FakeManager(QQmlContext* context, QObject* parent) : QObject(parent), m_context(context)
 {
@@ -70,6 +72,31 @@ void FakeManager::resetRecords()
     m_lastLoginPin.clear();
     m_lastPowerRequest.clear();
     emit recorded();
+}
+
+QVariantList FakeManager::translationSources() const
+{
+    QFile file(QStringLiteral(KESTREL_SOURCE_DIR "/qml/translations/Kestrel_el_GR.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    QVariantList sources;
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const QString translation = xml.readElementText();
+            if (!translation.isEmpty() && translation != source)
+                sources.append(QVariantMap{{"context", context}, {"source", source}});
+        }
+    }
+    return sources;
 }
 
 void FakeManager::setMaintenanceScreen()

@@ -14,7 +14,7 @@ class FakeManager : public QObject
     // What only the tests use; everything else must be as GUIManager has it.
     Q_CLASSINFO("testOnly", "maintenanceRequests,saveRequests,savedDeviceId,loginRequests,lastLoginPin,"
                             "logoutRequests,lastPowerRequest,setTransaction,emitError,setMarkedTranslation,"
-                            "resetRecords,recorded,setScreen")
+                            "resetRecords,recorded,setScreen,translationSources")
     Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY deviceIdChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
@@ -59,6 +59,8 @@ public:
     // whatever the .ts holds.
     Q_INVOKABLE void setMarkedTranslation(bool on);
     Q_INVOKABLE void resetRecords();
+    // The English texts of the Greek translation that Greek replaces: [{context, source}].
+    Q_INVOKABLE QVariantList translationSources() const;
 
 signals:
     void screenChanged();

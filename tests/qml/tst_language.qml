@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtTest 1.15
 
 // The header's language button, and every text of the window following a language change.
@@ -153,5 +154,121 @@ KestrelTestCase {
             skip("checked in the Greek run");
         verify(tr(row.context, row.source) !== row.source,
                "Kestrel_el_GR.ts has no context " + row.context + " with \"" + row.source + "\"");
+    }
+
+    // Every text a person can see now: shown items of the window and of its open pop-ups.
+    function visibleTexts(item, found) {
+        if (!item || !item.visible || item.opacity === 0)
+            return found;
+        for (const name of ["text", "placeholderText", "title"]) {
+            if (typeof item[name] === "string" && item[name] !== "" && !(name === "placeholderText" && item.text))
+                found.push({ text: item[name], item: item });
+        }
+        for (let i = 0; i < item.children.length; ++i)
+            visibleTexts(item.children[i], found);
+        return found;
+    }
+
+    function englishLeft(pageName, sources) {
+        const texts = visibleTexts(window.contentItem, []).concat(visibleTexts(window.overlay, []));
+        const left = [];
+        for (const t of texts) {
+            // A service's own words ("None", "Connected") are data, not the program's texts.
+            const data = t.item.objectName === "serviceValue" || t.item.objectName.indexOf("value_") === 0;
+            if (!data && sources[t.text.trim()])
+                left.push(pageName + ": \"" + t.text + "\" (" + (t.item.objectName || t.item) + ")");
+        }
+        return left;
+    }
+
+    // In Greek, no page of the window and none of its pop-ups shows an English text that the
+    // translation replaces. The walk goes through every page and pop-up a person can open, so a text
+    // added without its translation, or fetched once and never again, cannot hide.
+    function test_noEnglishInGreek() {
+        manager.language = "el_GR";
+        // Texts from the program's C++ (messages, deny reasons) are checked with the real manager.
+        const sources = {};
+        for (const s of manager.translationSources()) {
+            if (s.context !== "GUIManager" && s.context !== "Transaction")
+                sources[s.source] = true;
+        }
+        let left = [];
+        const look = function (name) {
+            wait(20); // loaders and deferred bindings settle
+            left = left.concat(englishLeft(name, sources));
+        };
+        const journeys = { type: 5, fareProduct: "10", details: { remaining: 3, transferRemainingMin: 30 } };
+        for (const row of window.screenList) {
+            if (row.name === "Settings")
+                continue;
+            manager.setTransaction(row.name === "Invalid" ? { type: 0, denyReason: "-", denyReasonId: 101 } : journeys);
+            manager.setScreen(row.name);
+            screenItem(row.name);
+            look(row.name);
+        }
+        manager.emitError("E042");
+        const errorPopup = find(window, "errorPopup");
+        tryCompare(errorPopup, "opened", true);
+        look("error pop-up");
+        errorPopup.close();
+        tryCompare(errorPopup, "visible", false);
+
+        manager.setScreen("Settings");
+        const shell = screenItem("Settings");
+        look("settings menu");
+        const stack = shell.stack;
+        const openPopups = function (page, names, pageName) {
+            for (const name of names) {
+                const button = find(page, name);
+                button.clicked();
+                wait(300);
+                look(pageName + " " + name);
+                for (const popup of ["testDialog", "cardTestPopup", "barcodeTestPopup", "serialPopup", "rgbTest"]) {
+                    const p = findChild(page, popup);
+                    if (p && p.opened)
+                        p.close();
+                }
+                if (stack.depth > 2)
+                    stack.pop(StackView.Immediate);
+                wait(300);
+            }
+        };
+        for (let i = 0; i < shell.entries.length; ++i) {
+            verify(shell.open(i));
+            tryCompare(stack, "busy", false);
+            const page = stack.currentItem;
+            const key = shell.entries[i].key;
+            look(key);
+            if (key === "Validator") {
+                tap(find(page, "configureButton"));
+                tryCompare(stack, "busy", false);
+                look("validator configuration");
+                stack.pop(StackView.Immediate);
+            } else if (key === "Network") {
+                find(page, "networkPages").currentIndex = 1;
+                wait(400);
+                look("network, Ethernet");
+                tap(find(page, "configureButton"));
+                tryCompare(stack, "busy", false);
+                look("Ethernet configuration");
+                stack.pop(StackView.Immediate);
+            } else if (key === "Diagnostics") {
+                openPopups(page, ["buzzerButton", "ledsButton", "rfidButton", "barcodeButton", "speakerButton",
+                                  "sensorButton", "serialButton"], "diagnostics");
+            }
+            shell.back();
+            tryCompare(stack, "depth", 1);
+            tryCompare(stack, "busy", false);
+        }
+        tap(find(shell, "optionsButton"));
+        tryCompare(find(shell, "optionsMenu"), "opened", true);
+        look("options");
+        find(shell, "optionsMenu").close();
+        shell.askConfirmation("reboot");
+        tryCompare(find(shell, "confirmPopup"), "opened", true);
+        look("confirmation");
+        find(shell, "confirmPopup").close();
+        manager.setScreen("ScanCard");
+        compare(left, [], "\n" + left.join("\n"));
     }
 }
