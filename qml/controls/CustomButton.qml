@@ -26,7 +26,7 @@ Item {
     property bool fillAnimationEnabled: true
     property color fillColor: Qt.darker(root.color, 1.5)
     property int fillAnimationDuration: 300
-    readonly property alias down: mouse.pressed
+    readonly property alias down: touch.pressed
 
     signal clicked
     signal pressed
@@ -35,7 +35,7 @@ Item {
     implicitWidth: 200
     implicitHeight: 60
     opacity: enabled ? 1.0 : 0.45
-    scale: root.scaleAnimationEnabled && mouse.pressed ? root.scaleAnimation : 1.0
+    scale: root.scaleAnimationEnabled && touch.pressed ? root.scaleAnimation : 1.0
 
     Behavior on scale {
         NumberAnimation { duration: 100 }
@@ -45,7 +45,7 @@ Item {
         cached: true // drawn once, not on every frame
         anchors.fill: background
         source: background
-        visible: !root.flat && !mouse.pressed
+        visible: !root.flat && !touch.pressed
         horizontalOffset: 3
         verticalOffset: 3
         radius: 8
@@ -135,13 +135,21 @@ Item {
         }
     }
 
+    // At least a gloved finger's size, centred on the drawing, however small the button is drawn.
     MouseArea {
-        id: mouse
+        id: touch
+        objectName: "touchArea"
+        readonly property real _growX: Math.max(0, (Style.touchTarget - root.width) / 2)
+        readonly property real _growY: Math.max(0, (Style.touchTarget - root.height) / 2)
         anchors.fill: parent
+        anchors.leftMargin: -_growX
+        anchors.rightMargin: -_growX
+        anchors.topMargin: -_growY
+        anchors.bottomMargin: -_growY
         onPressed: {
             if (root.fillAnimationEnabled) {
-                fill.cx = mouse.x - root.borderWidth;
-                fill.cy = mouse.y - root.borderWidth;
+                fill.cx = mouse.x - touch._growX - root.borderWidth;
+                fill.cy = mouse.y - touch._growY - root.borderWidth;
                 fill.opacity = 1;
                 fillAnimation.restart();
             }

@@ -25,6 +25,10 @@ Popup {
     modal: true
     focus: true
     closePolicy: root.isDialog ? Popup.NoAutoClose : (Popup.CloseOnReleaseOutside | Popup.CloseOnEscape)
+    // The page behind goes darker, not paler: the dark style's own dimming is a light wash.
+    Overlay.modal: Rectangle {
+        color: Style.dim
+    }
 
     background: Rectangle {
         color: Material.background

@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 // A 0-100 slider that reports its value once, when the finger lifts, and shows the percentage
 // over the handle while it is held.
 Slider {
+    implicitHeight: Style.touchTarget
     id: root
 
     readonly property int percent: Math.round(root.value)

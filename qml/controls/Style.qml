@@ -21,6 +21,8 @@ QtObject {
     readonly property color textDim: "#b8c4d0"
     readonly property color versionText: "#616161" // Material grey 700
     readonly property color shadow: "#80000000"
+    // Behind a modal pop-up.
+    readonly property color dim: "#99000000"
 
     // Result screens: symbol, rows and the detail grid.
     readonly property int symbolSize: 250

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtTest 1.15
 import QtQuick.Window 2.15
 
@@ -71,5 +72,69 @@ TestCase {
     function restoreLanguage() {
         manager.setMarkedTranslation(false);
         manager.language = runLanguage;
+    }
+
+    // Every page and pop-up of the technician's area, one after the other: look(name) is called
+    // while each is shown and at rest. Leaves the menu shown.
+    function walkTechnicianArea(window, look) {
+        manager.setScreen("Login");
+        screen(window, "Login");
+        look("login");
+        manager.setScreen("Settings");
+        const shell = screen(window, "Settings");
+        look("settings menu");
+        const stack = shell.stack;
+        const openPopups = function (page, names, pageName) {
+            for (const name of names) {
+                const button = find(page, name);
+                button.clicked();
+                wait(300);
+                look(pageName + " " + name);
+                for (const popup of ["testDialog", "cardTestPopup", "barcodeTestPopup", "serialPopup", "rgbTest"]) {
+                    const p = findChild(page, popup);
+                    if (p && p.opened)
+                        p.close();
+                }
+                if (stack.depth > 2)
+                    stack.pop(StackView.Immediate);
+                wait(300);
+            }
+        };
+        for (let i = 0; i < shell.entries.length; ++i) {
+            verify(shell.open(i));
+            tryCompare(stack, "busy", false);
+            const page = stack.currentItem;
+            const key = shell.entries[i].key;
+            look(key);
+            if (key === "Validator") {
+                tap(find(page, "configureButton"));
+                tryCompare(stack, "busy", false);
+                look("validator configuration");
+                stack.pop(StackView.Immediate);
+            } else if (key === "Network") {
+                find(page, "networkPages").currentIndex = 1;
+                wait(400);
+                look("network, Ethernet");
+                tap(find(page, "configureButton"));
+                tryCompare(stack, "busy", false);
+                look("Ethernet configuration");
+                stack.pop(StackView.Immediate);
+            } else if (key === "Diagnostics") {
+                openPopups(page, ["buzzerButton", "ledsButton", "rfidButton", "barcodeButton", "speakerButton",
+                                  "sensorButton", "serialButton"], "diagnostics");
+            }
+            shell.back();
+            tryCompare(stack, "depth", 1);
+            tryCompare(stack, "busy", false);
+        }
+        tap(find(shell, "optionsButton"));
+        tryCompare(find(shell, "optionsMenu"), "opened", true);
+        look("options");
+        find(shell, "optionsMenu").close();
+        shell.askConfirmation("reboot");
+        tryCompare(find(shell, "confirmPopup"), "opened", true);
+        look("confirmation");
+        find(shell, "confirmPopup").close();
+        tryCompare(find(shell, "confirmPopup"), "visible", false);
     }
 }

@@ -26,6 +26,8 @@ Item {
             text: qsTr("Audio Enabled") + manager.dynTr
         }
         Switch {
+            implicitHeight: Style.touchTarget
+            implicitWidth: Style.touchTarget
             id: enabledSwitch
             objectName: "audioEnabledSwitch"
             checked: board.audioEnabled

@@ -359,6 +359,9 @@ Item {
         focus: true
         closePolicy: Popup.CloseOnEscape
         padding: 16
+        Overlay.modal: Rectangle {
+            color: Style.dim
+        }
 
         background: Rectangle {
             color: Material.background
@@ -384,6 +387,7 @@ Item {
 
                 Label { text: "Serial Port:" }
                 ComboBox {
+                    implicitHeight: Style.touchTarget
                     id: portBox
                     objectName: "serialPortBox"
                     Layout.fillWidth: true
@@ -391,6 +395,7 @@ Item {
                 }
                 Label { text: "Flow Ctrl:" }
                 ComboBox {
+                    implicitHeight: Style.touchTarget
                     id: flowBox
                     objectName: "flowControlBox"
                     Layout.fillWidth: true

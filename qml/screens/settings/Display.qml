@@ -44,6 +44,7 @@ Item {
                 text: qsTr("Brightness Mode") + manager.dynTr
             }
             ComboBox {
+                implicitHeight: Style.touchTarget
                 id: modeBox
                 objectName: "brightnessModeBox"
                 Layout.fillWidth: true
@@ -90,6 +91,8 @@ Item {
                 text: qsTr("Show Cursor") + manager.dynTr
             }
             Switch {
+                implicitHeight: Style.touchTarget
+                implicitWidth: Style.touchTarget
                 objectName: "showCursorSwitch"
                 checked: manager.showCursor
                 onToggled: manager.showCursor = checked
@@ -101,6 +104,8 @@ Item {
                 text: qsTr("Dark Theme") + manager.dynTr
             }
             Switch {
+                implicitHeight: Style.touchTarget
+                implicitWidth: Style.touchTarget
                 objectName: "darkThemeSwitch"
                 checked: root.Material.theme === Material.Dark
                 onToggled: root.setDarkTheme(checked)
@@ -119,7 +124,7 @@ Item {
                            "the display will turn off , if in Out-\n" +
                            "of-Order or Out-of-Service state.") + manager.dynTr
 
-                SpinBox {
+                TouchSpinBox {
                     id: displayOff
                     objectName: "displayOffSpinBox"
                     from: 0

@@ -107,6 +107,7 @@ Item {
                     text: qsTr("Mode") + manager.dynTr
                 }
                 ComboBox {
+                    implicitHeight: Style.touchTarget
                     id: modeBox
                     objectName: "modeBox"
                     Layout.fillWidth: true

@@ -60,6 +60,7 @@ Item {
                 }
             }
             TextField {
+                implicitHeight: Style.touchTarget
                 id: search
                 objectName: "searchField"
                 width: parent.width - 40 - clear.width - 16
@@ -69,6 +70,7 @@ Item {
                 onAccepted: Qt.inputMethod.hide()
             }
             Button {
+                implicitHeight: Style.touchTarget
                 id: clear
                 objectName: "clearButton"
                 text: Rules.upperCase(qsTr("CLEAR") + manager.dynTr)
@@ -82,6 +84,8 @@ Item {
         }
 
         ComboBox {
+
+            implicitHeight: Style.touchTarget
             id: period
             objectName: "periodBox"
             width: parent.width

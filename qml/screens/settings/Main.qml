@@ -99,8 +99,8 @@ Item {
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            height: 60
-            width: 60
+            height: Style.touchTarget
+            width: Style.touchTarget
             visible: stack.depth > 1
             icon.source: "qrc:/qml/images/Icons/chevron-left.svg"
             icon.color: "white"
@@ -127,8 +127,8 @@ Item {
             objectName: "optionsButton"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            height: 60
-            width: 60
+            height: Style.touchTarget
+            width: Style.touchTarget
             icon.source: "qrc:/qml/images/Icons/menu.png"
             icon.color: "white"
             icon.width: 32
@@ -144,6 +144,8 @@ Item {
                 font.family: Style.fontFamily
 
                 MenuItem {
+
+                    implicitHeight: Style.touchTarget
                     objectName: "scanConfig"
                     text: qsTr("Scan Config QR") + manager.dynTr
                     onTriggered: {
@@ -152,21 +154,25 @@ Item {
                     }
                 }
                 MenuItem {
+                    implicitHeight: Style.touchTarget
                     objectName: "restart"
                     text: qsTr("Restart Application") + manager.dynTr
                     onTriggered: root.askConfirmation("restart")
                 }
                 MenuItem {
+                    implicitHeight: Style.touchTarget
                     objectName: "reboot"
                     text: qsTr("Reboot") + manager.dynTr
                     onTriggered: root.askConfirmation("reboot")
                 }
                 MenuItem {
+                    implicitHeight: Style.touchTarget
                     objectName: "shutdown"
                     text: qsTr("Shutdown") + manager.dynTr
                     onTriggered: root.askConfirmation("shutdown")
                 }
                 MenuItem {
+                    implicitHeight: Style.touchTarget
                     objectName: "logout"
                     text: qsTr("Logout") + manager.dynTr
                     onTriggered: manager.settingsLogoutRequest()

@@ -72,11 +72,14 @@ Item {
         currentIndex: pages.currentIndex
 
         TabButton {
+
+            implicitHeight: Style.touchTarget
             objectName: "generalTab"
             text: Rules.upperCase(qsTr("General") + manager.dynTr)
             font.capitalization: Font.MixedCase
         }
         TabButton {
+            implicitHeight: Style.touchTarget
             objectName: "ethernetTab"
             text: Rules.upperCase(qsTr("Ethernet") + manager.dynTr)
             font.capitalization: Font.MixedCase

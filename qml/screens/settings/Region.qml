@@ -53,6 +53,7 @@ Item {
                     text: qsTr("Locale") + manager.dynTr
                 }
                 ComboBox {
+                    implicitHeight: Style.touchTarget
                     objectName: "localeBox"
                     Layout.fillWidth: true
                     model: root.locales
@@ -117,6 +118,7 @@ Item {
                     text: qsTr("Timezone") + manager.dynTr
                 }
                 ComboBox {
+                    implicitHeight: Style.touchTarget
                     objectName: "timezoneBox"
                     Layout.fillWidth: true
                     model: manager.clock.timezones
@@ -132,6 +134,7 @@ Item {
                     text: qsTr("NTP server") + manager.dynTr
                 }
                 TextField {
+                    implicitHeight: Style.touchTarget
                     objectName: "ntpServerField"
                     Layout.fillWidth: true
                     text: manager.clock.ntpServer
@@ -146,6 +149,8 @@ Item {
                     text: qsTr("NTP Active") + manager.dynTr
                 }
                 Switch {
+                    implicitHeight: Style.touchTarget
+                    implicitWidth: Style.touchTarget
                     objectName: "ntpActiveSwitch"
                     checked: manager.clock.ntpEnabled
                     onToggled: manager.clock.ntpEnabled = checked

@@ -107,7 +107,7 @@ Item {
                 wrapMode: Text.WordWrap
                 text: qsTr("Passback Time (sec)") + manager.dynTr
             }
-            SpinBox {
+            TouchSpinBox {
                 id: passback
                 objectName: "passbackSecs"
                 from: 0
@@ -129,7 +129,7 @@ Item {
                            "will start the shutdown sequence, providing that\n" +
                            "the ignition has been turned off (max=900 sec).") + manager.dynTr
 
-                SpinBox {
+                TouchSpinBox {
                     id: shutdownDelay
                     objectName: "shutdownDelay"
                     from: 5
@@ -148,6 +148,8 @@ Item {
                 text: qsTr("QR Passback Enabled") + manager.dynTr
             }
             Switch {
+                implicitHeight: Style.touchTarget
+                implicitWidth: Style.touchTarget
                 id: passbackQr
                 objectName: "passbackQr"
                 checked: root._config.passbackQrEnabled
@@ -166,6 +168,10 @@ Item {
                            "instead of just an error code.") + manager.dynTr
 
                 Switch {
+
+                    implicitHeight: Style.touchTarget
+
+                    implicitWidth: Style.touchTarget
                     id: errorDesc
                     objectName: "showErrorDesc"
                     checked: manager.showErrorDesc
