@@ -75,6 +75,7 @@ KestrelTestCase {
         compare(field.text, text);
         keyClick(Qt.Key_Return); // the keyboard's Enter ends the editing
         tryCompare(Qt.inputMethod, "visible", false);
+        waitForRest(field); // the page slides back from where the keyboard had pushed it
     }
 
     function test_saveEnabling_data() {

@@ -63,30 +63,17 @@ Item {
             columnSpacing: 10
             rowSpacing: 14
 
-            Label {
-                Layout.columnSpan: 2
-                wrapMode: Text.WordWrap
-                text: qsTr("OBC URL") + manager.dynTr
-            }
-            // The whole width and as many lines as the address needs: none of it is cut off.
+            // The label with the way to see the password; below it the whole address, on as many
+            // lines as it needs: none of it is cut off.
             RowLayout {
                 Layout.columnSpan: 2
                 Layout.fillWidth: true
                 spacing: 0
 
-                TextArea {
-                    id: obuUrl
-                    objectName: "obuUrl"
+                Label {
                     Layout.fillWidth: true
-                    readonly property bool masked: !root._revealed && Rules.urlPasswordRange(root._url) !== null
-                    text: masked ? Rules.maskedUrl(root._url) : root._url
-                    readOnly: masked
-                    wrapMode: TextEdit.WrapAnywhere
-                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                    onTextChanged: if (!masked && activeFocus) root._url = text
-                    // An address is one line: Enter ends the editing.
-                    Keys.onReturnPressed: Qt.inputMethod.hide()
-                    Keys.onEnterPressed: Qt.inputMethod.hide()
+                    wrapMode: Text.WordWrap
+                    text: qsTr("OBC URL") + manager.dynTr
                 }
                 ToolButton {
                     objectName: "revealUrl"
@@ -100,6 +87,21 @@ Item {
                     icon.height: 28
                     onClicked: root._revealed = !root._revealed
                 }
+            }
+            TextArea {
+                id: obuUrl
+                objectName: "obuUrl"
+                Layout.columnSpan: 2
+                Layout.fillWidth: true
+                readonly property bool masked: !root._revealed && Rules.urlPasswordRange(root._url) !== null
+                text: masked ? Rules.maskedUrl(root._url) : root._url
+                readOnly: masked
+                wrapMode: TextEdit.Wrap
+                inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                onTextChanged: if (!masked && activeFocus) root._url = text
+                // An address is one line: Enter ends the editing.
+                Keys.onReturnPressed: Qt.inputMethod.hide()
+                Keys.onEnterPressed: Qt.inputMethod.hide()
             }
 
             Label {
