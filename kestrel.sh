@@ -23,7 +23,9 @@ setup() { "$ROOT/scripts/setup.sh"; }
 
 build() {
   setup
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # Configured once; the build re-runs CMake by itself when a list file or a globbed folder changes.
+  # Configuring every time made the Qt Quick Compiler rewrite its resource list and everything relink.
+  [ -f "$BUILD/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD" -j"$JOBS" "$@"
 }
 
