@@ -1,6 +1,6 @@
 // The technician's whole visit on the real program and a real X server: the hidden way in, a
 // wrong and a right PIN, a validator setting changed and saved, the event log, the diagnostics
-// with its report's QR code read back from the screen, and the way out.
+// with its report's QR code read back from the screen, the way out from an open page and in again.
 #include "support/E2eDevice.h"
 #include "support/ScreenPixels.h"
 
@@ -24,24 +24,31 @@ const QRect kLoginButton(70, 605, 340, 50);
 const QPoint kLogin(239, 631);
 const QPoint kBack(30, 35);
 const QPoint kOptions(450, 35);
-const QPoint kLogout(400, 288);
-const QRect kOptionsMenu(190, 70, 280, 240);
+const QPoint kLogout(300, 363);
+const QRect kOptionsMenu(190, 70, 280, 330);
 const QPoint kMenuValidator(240, 108);
 const QPoint kMenuDiagnostics(240, 200);
 const QPoint kMenuEventLog(240, 745);
 const QRect kConfigureButton(60, 705, 360, 45);
 const QPoint kConfigure(240, 730);
-const QPoint kPassbackPlus(340, 169);
+const QRect kBackButton(75, 700, 140, 40);
+const QPoint kPassbackPlus(358, 257);
 const QRect kSaveButton(265, 700, 140, 40);
 const QPoint kSave(335, 720);
 const QRect kFinishButton(330, 715, 130, 50);
 const QPoint kFinish(396, 740);
 const QRect kResultColumn(330, 90, 100, 450);
 const QRect kQrCode(140, 305, 200, 200);
+const QColor kFunctionKey(0x78, 0x78, 0x78);
+// The text of the settings menu's row, one eighth of the page below the title bar each.
+QRect menuText(int row)
+{
+    return QRect(90, 70 + row * 91 + 25, 200, 40);
+}
 // The coloured mark at the left of each event row, one row below the other.
 QRect eventMark(int row)
 {
-    return QRect(10, 205 + row * 57, 8, 20);
+    return QRect(10, 240 + row * 57, 8, 20);
 }
 
 } // namespace
@@ -54,6 +61,8 @@ private slots:
 
 private:
     bool typePin(KestrelWindow& window, const QString& pin);
+    // Options menu, Logout, and the idle screen.
+    bool logout(KestrelWindow& window);
 };
 
 bool TestE2eTechnician::typePin(KestrelWindow& window, const QString& pin)
@@ -103,9 +112,12 @@ void TestE2eTechnician::visitFromLoginToLogout()
     QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) > 0.8, 10000);
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     QVERIFY(window.tap(kConfigure.x(), kConfigure.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kSaveButton, kAccent) > 0.8, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kBackButton, kFunctionKey) > 0.8, 10000);
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    QVERIFY2(ScreenPixels::share(window.capture(), kSaveButton, kAccent) < 0.2,
+             "Save lit with nothing changed");
     QVERIFY(window.tap(kPassbackPlus.x(), kPassbackPlus.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kSaveButton, kAccent) > 0.8, 10000);
     from = window.mark();
     QVERIFY(window.tap(kSave.x(), kSave.y()));
     QVERIFY2(configSet.waitForCount(1, 10000), "no configuration request on the broker");
@@ -156,18 +168,50 @@ void TestE2eTechnician::visitFromLoginToLogout()
     const QStringList reports = QDir(device.path(".")).entryList({"TestReport_*.txt"});
     QCOMPARE(reports.size(), 1);
 
-    // The popup closes, the diagnostics end; logout from the options menu returns to idle.
+    // The popup closes, the diagnostics end; logout from the options menu, with the event log
+    // open, returns to idle.
     QVERIFY(window.tap(240, 400));
     QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kFinishButton, kAccent) < 0.2, 10000);
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
-    const QImage menu = window.capture();
-    QVERIFY(window.tap(kOptions.x(), kOptions.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::difference(menu, window.capture(), kOptionsMenu) > 10, 10000);
+    QVERIFY(window.tap(kMenuEventLog.x(), kMenuEventLog.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), eventMark(0), kAccent) > 0.8, 10000);
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    QVERIFY(logout(window));
+
+    // Back in: the menu is there to be seen and used, not left behind by the page that was open.
     from = window.mark();
-    QVERIFY(window.tap(kLogout.x(), kLogout.y()));
-    QVERIFY2(window.waitForScreen("ScanScreens", from), qPrintable(window.errorString()));
-    QVERIFY(window.waitForLine("[SessionManager] User logged-out", from) >= 0);
+    QVERIFY(window.tap(kClock.x(), kClock.y(), 3, 150));
+    QVERIFY2(window.waitForScreen("Login", from), qPrintable(window.errorString()));
+    QVERIFY(typePin(window, "4826"));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kLoginButton, kAccent) > 0.5, 10000);
+    from = window.mark();
+    QVERIFY(window.tap(kLogin.x(), kLogin.y()));
+    QVERIFY2(window.waitForScreen("Settings", from), qPrintable(window.errorString()));
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    const QImage again = window.capture();
+    for (int row = 0; row < 8; ++row) {
+        QVERIFY2(ScreenPixels::lightShare(again, menuText(row)) > 0.005,
+                 qPrintable(QString("menu row %1 not shown: ").arg(row) + window.save(again, "menu-again")));
+    }
+    QVERIFY(window.tap(kMenuValidator.x(), kMenuValidator.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    QVERIFY(logout(window));
+}
+
+bool TestE2eTechnician::logout(KestrelWindow& window)
+{
+    const QImage before = window.capture();
+    if (!window.tap(kOptions.x(), kOptions.y()))
+        return false;
+    if (!QTest::qWaitFor(
+            [&] { return ScreenPixels::difference(before, window.capture(), kOptionsMenu) > 10; }, 10000) ||
+        !window.waitForStill())
+        return false;
+    const int from = window.mark();
+    if (!window.tap(kLogout.x(), kLogout.y()) || !window.waitForScreen("ScanScreens", from))
+        return false;
+    return window.waitForLine("[SessionManager] User logged-out", from) >= 0;
 }
 
 QTEST_GUILESS_MAIN(TestE2eTechnician)
