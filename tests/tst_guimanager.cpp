@@ -1466,7 +1466,7 @@ void TestGUIManager::loadsWindowAndRecordsStart()
     QVERIFY(!gm->engine().rootObjects().isEmpty());
     QCOMPARE(gm->parent(), gm->engine().rootObjects().first());
     QCOMPARE(gm->language(), QString("el_GR"));
-    QCOMPARE(gm->message(), QString("Connecting"));
+    QCOMPARE(gm->message(), QString("Σύνδεση")); // "Connecting", in the language of the moment
     QCOMPARE(gm->tr("Initializing"), QString("Αρχικοποίηση"));
     QCOMPARE(gm->eventLog().events().last()->name(), QString("Application started"));
     // Destruction with the window as parent must not delete the manager twice.

@@ -59,17 +59,6 @@ TestCase {
                name + " lies outside the window at " + r.x + "," + r.y + " " + r.width + "x" + r.height);
     }
 
-    // Until the item stands still in its window (a page moving back into place after the keyboard).
-    function waitForRest(item) {
-        let last = null;
-        tryVerify(function () {
-            const p = item.mapToItem(null, 0, 0);
-            const still = last !== null && p.x === last.x && p.y === last.y;
-            last = p;
-            return still;
-        }, 5000, (item.objectName || item) + " does not come to rest");
-    }
-
     function tap(item) {
         verify(item.visible && item.enabled, (item.objectName || item) + " cannot take a tap");
         mouseClick(item);

@@ -67,6 +67,7 @@ KestrelTestCase {
         if (field.readOnly)
             tap(find(page, "revealUrl"));
         verify(!field.readOnly);
+        const atRest = field.mapToItem(null, 0, 0).y;
         field.forceActiveFocus();
         field.selectAll();
         keyClick(Qt.Key_Delete);
@@ -75,7 +76,9 @@ KestrelTestCase {
         compare(field.text, text);
         keyClick(Qt.Key_Return); // the keyboard's Enter ends the editing
         tryCompare(Qt.inputMethod, "visible", false);
-        waitForRest(field); // the page slides back from where the keyboard had pushed it
+        // The page slides back from where the keyboard had pushed it; a tap meanwhile lands elsewhere.
+        tryVerify(function () { return field.mapToItem(null, 0, 0).y === atRest; }, 5000,
+                  "the page does not come back to rest");
     }
 
     function test_saveEnabling_data() {
