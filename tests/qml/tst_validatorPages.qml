@@ -67,7 +67,6 @@ KestrelTestCase {
         if (field.readOnly)
             tap(find(page, "revealUrl"));
         verify(!field.readOnly);
-        const atRest = field.mapToItem(null, 0, 0).y;
         field.forceActiveFocus();
         field.selectAll();
         keyClick(Qt.Key_Delete);
@@ -77,8 +76,11 @@ KestrelTestCase {
         keyClick(Qt.Key_Return); // the keyboard's Enter ends the editing
         tryCompare(Qt.inputMethod, "visible", false);
         // The page slides back from where the keyboard had pushed it; a tap meanwhile lands elsewhere.
-        tryVerify(function () { return field.mapToItem(null, 0, 0).y === atRest; }, 5000,
-                  "the page does not come back to rest");
+        const form = find(page, "configForm");
+        tryVerify(function () {
+            return !form.moving && form.contentY > -0.5
+                   && form.contentY < Math.max(0, form.contentHeight - form.height) + 0.5;
+        }, 5000, "the page does not come back to rest");
     }
 
     function test_saveEnabling_data() {

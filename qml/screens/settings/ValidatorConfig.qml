@@ -48,6 +48,7 @@ Item {
     }
 
     Flickable {
+        objectName: "configForm"
         anchors.fill: parent
         anchors.bottomMargin: (Qt.inputMethod.visible ? Style.keyboardHeight : buttons.height + 50) + 10
         contentHeight: form.height + 40
