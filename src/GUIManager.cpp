@@ -530,6 +530,12 @@ void GUIManager::onSessionActiveChanged()
         m_eventLog.push(
             new EventLogout("General", "Maintenance logout", QString("Date : %4").arg(now), stamp));
     } else {
+        // Nobody is served during a technician's visit: a fare taken now would show and sound
+        // nothing. The diagnostics' reader tests and the configuration barcode switch their
+        // reader on while they are open; the end of the session hands the readers back to the
+        // idle screen.
+        m_validator.disableRfid();
+        m_validator.disableBarcode();
         const User user = m_session.user();
         m_eventLog.push(new EventLogin("General", "Maintenance login",
                                        QString("User ID : %1\nFirst name : %2\nLast name : %3\nDate : %4")
@@ -538,6 +544,7 @@ void GUIManager::onSessionActiveChanged()
                                        stamp));
     }
     publishStatus();
+    emit sessionActiveChanged();
 }
 
 void GUIManager::settingsLoginRequest(const QString& pin)

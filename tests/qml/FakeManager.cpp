@@ -49,6 +49,14 @@ void FakeManager::setMessage(const QString& text)
     emit messageChanged();
 }
 
+void FakeManager::setSessionActive(bool active)
+{
+    if (active == m_sessionActive)
+        return;
+    m_sessionActive = active;
+    emit sessionActiveChanged();
+}
+
 void FakeManager::setTransaction(const QVariantMap& transaction)
 {
     m_context->setContextProperty("transaction", transaction);

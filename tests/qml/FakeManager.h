@@ -23,6 +23,7 @@ class FakeManager : public QObject
     Q_PROPERTY(bool showErrorDesc MEMBER m_showErrorDesc NOTIFY showErrorDescChanged)
     Q_PROPERTY(int displayOffMin MEMBER m_displayOffMin NOTIFY displayOffMinChanged)
     Q_PROPERTY(int shutdownDelaySec MEMBER m_shutdownDelaySec NOTIFY shutdownDelaySecChanged)
+    Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY sessionActiveChanged)
     // Set by the test runner from tests/qml/fakes/manager/*.qml.
     Q_PROPERTY(QObject* diagnostics MEMBER m_diagnostics CONSTANT)
     Q_PROPERTY(QObject* clock MEMBER m_clock CONSTANT)
@@ -48,6 +49,8 @@ public:
     QString dynTr() const { return QString(); }
     QString message() const { return m_message; }
     void setMessage(const QString& text);
+    bool sessionActive() const { return m_sessionActive; }
+    Q_INVOKABLE void setSessionActive(bool active);
 
     Q_INVOKABLE void setTransaction(const QVariantMap& transaction);
     Q_INVOKABLE void emitError(const QString& error) { emit errorOccured(error); }
@@ -68,6 +71,7 @@ signals:
     void showErrorDescChanged();
     void displayOffMinChanged();
     void shutdownDelaySecChanged();
+    void sessionActiveChanged();
     void errorOccured(const QString& error);
     void settingsAccessGranted();
     void settingsAccessDenied();
@@ -124,6 +128,7 @@ private:
     bool m_showErrorDesc = false;
     int m_displayOffMin = 3;
     int m_shutdownDelaySec = 60;
+    bool m_sessionActive = false;
     QObject* m_diagnostics = nullptr;
     QObject* m_clock = nullptr;
     QObject* m_update = nullptr;
