@@ -120,6 +120,7 @@ private slots:
     void sessionHoldsTheScreen();
     void readersOffForTheVisit_data();
     void readersOffForTheVisit();
+    void wrongPinLockout();
     void brokerLossShowsOutOfOrderOnlyWhenAllowed_data();
     void brokerLossShowsOutOfOrderOnlyWhenAllowed();
     void remoteRequestsAnswered();
@@ -484,6 +485,39 @@ void TestGUIManager::readersOffForTheVisit()
     QVERIFY(settle(sub));
     QCOMPARE(gm->screen(), screen);
     QCOMPARE(topics(sub.messages(), "tessel/ui/info"), atLogout);
+}
+
+// Five wrong PINs lock the entry: one event in the log, the wait on the manager for the login
+// screen, and the lock-out still there for the next run of the program.
+void TestGUIManager::wrongPinLockout()
+{
+    auto gm = makeManager();
+    QSignalSpy denied(gm.get(), &GUIManager::settingsAccessDenied);
+    QSignalSpy wait(gm.get(), &GUIManager::loginWaitSecsChanged);
+    for (int i = 0; i < 8; ++i)
+        gm->settingsLoginRequest("0000");
+    QCOMPARE(denied.count(), 8);
+    QVERIFY(wait.count() >= 1);
+    QVERIFY(gm->property("loginWaitSecs").toInt() > 25);
+    gm->settingsLoginRequest("4826");
+    QVERIFY(!gm->session().sessionActive());
+
+    QList<Event*> lockouts;
+    for (Event* e : gm->eventLog().events())
+        if (e->name() == "Maintenance lock-out")
+            lockouts << e;
+    QCOMPARE(lockouts.size(), 1);
+    QCOMPARE(lockouts.first()->category(), QString("General"));
+    QVERIFY2(lockouts.first()->description().startsWith("Wrong PINs : 5\nLocked for : 30 s\nDate : "),
+             qPrintable(lockouts.first()->description()));
+
+    // Kept beside the event log, not beside the program.
+    QVERIFY(QFile::exists(m_dir->filePath("login.ini")));
+    gm.reset();
+    gm = std::make_unique<GUIManager>(*m_config, m_dir->filePath("events.ini"));
+    QVERIFY(gm->loginWaitSecs() > 25);
+    gm->settingsLoginRequest("4826");
+    QVERIFY(!gm->session().sessionActive());
 }
 
 void TestGUIManager::brokerLossShowsOutOfOrderOnlyWhenAllowed_data()

@@ -49,6 +49,14 @@ void FakeManager::setMessage(const QString& text)
     emit messageChanged();
 }
 
+void FakeManager::setLoginWaitSecs(int secs)
+{
+    if (secs == m_loginWaitSecs)
+        return;
+    m_loginWaitSecs = secs;
+    emit loginWaitSecsChanged();
+}
+
 void FakeManager::setSessionActive(bool active)
 {
     if (active == m_sessionActive)

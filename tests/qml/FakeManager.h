@@ -23,6 +23,7 @@ class FakeManager : public QObject
     Q_PROPERTY(bool showErrorDesc MEMBER m_showErrorDesc NOTIFY showErrorDescChanged)
     Q_PROPERTY(int displayOffMin MEMBER m_displayOffMin NOTIFY displayOffMinChanged)
     Q_PROPERTY(int shutdownDelaySec MEMBER m_shutdownDelaySec NOTIFY shutdownDelaySecChanged)
+    Q_PROPERTY(int loginWaitSecs READ loginWaitSecs NOTIFY loginWaitSecsChanged)
     Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY sessionActiveChanged)
     // Set by the test runner from tests/qml/fakes/manager/*.qml.
     Q_PROPERTY(QObject* diagnostics MEMBER m_diagnostics CONSTANT)
@@ -49,6 +50,9 @@ public:
     QString dynTr() const { return QString(); }
     QString message() const { return m_message; }
     void setMessage(const QString& text);
+    int loginWaitSecs() const { return m_loginWaitSecs; }
+    // Read-only to QML as on GUIManager; the tests set the lock-out here.
+    Q_INVOKABLE void setLoginWaitSecs(int secs);
     bool sessionActive() const { return m_sessionActive; }
     Q_INVOKABLE void setSessionActive(bool active);
 
@@ -71,6 +75,7 @@ signals:
     void showErrorDescChanged();
     void displayOffMinChanged();
     void shutdownDelaySecChanged();
+    void loginWaitSecsChanged();
     void sessionActiveChanged();
     void errorOccured(const QString& error);
     void settingsAccessGranted();
@@ -128,6 +133,7 @@ private:
     bool m_showErrorDesc = false;
     int m_displayOffMin = 3;
     int m_shutdownDelaySec = 60;
+    int m_loginWaitSecs = 0;
     bool m_sessionActive = false;
     QObject* m_diagnostics = nullptr;
     QObject* m_clock = nullptr;
