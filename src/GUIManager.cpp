@@ -64,6 +64,12 @@ QStringList secretFieldNames()
     return names;
 }
 
+QString loginStateFile(const QString& eventLogFile)
+{
+    return eventLogFile.isEmpty() ? SessionManager::defaultStateFile()
+                                  : QFileInfo(eventLogFile).absolutePath() + "/login.ini";
+}
+
 QString mapText(const QVariantMap& map)
 {
     QString text = "QMap(";
@@ -107,7 +113,8 @@ GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* par
       m_inspector(m_mqtt, config.get("topics/inspector").toString(), nullptr),
       m_network(m_mqtt, config.get("topics/network").toString(), nullptr),
       m_update(m_mqtt, config.get("topics/device").toString(), nullptr),
-      m_clock(m_mqtt, config.get("topics/device").toString(), nullptr), m_session(config),
+      m_clock(m_mqtt, config.get("topics/device").toString(), nullptr),
+      m_session(config, loginStateFile(eventLogFile)),
       m_eventLog(config, eventLogFile.isEmpty() ? EventManager::defaultFilename() : eventLogFile),
       m_diagnostics(m_deviceId, m_board, m_network, m_validator)
 {
@@ -211,6 +218,8 @@ void GUIManager::initManagers()
     connect(&m_session, &SessionManager::accessDenied, this, &GUIManager::settingsAccessDenied);
     connect(&m_session, &SessionManager::expired, this, &GUIManager::setIdleScreen);
     connect(&m_session, &SessionManager::sessionActiveChanged, this, &GUIManager::onSessionActiveChanged);
+    connect(&m_session, &SessionManager::loginWaitSecsChanged, this, &GUIManager::loginWaitSecsChanged);
+    connect(&m_session, &SessionManager::lockedOut, this, &GUIManager::onLockedOut);
     connect(&m_displayOffTimer, &QTimer::timeout, this, &GUIManager::onDisplayOffTimeout);
     connect(this, &GUIManager::screenChanged, this, &GUIManager::onScreenChanged);
     connect(&m_inspector, &manager::Inspector::systemRebootStarted, this, [this] {
@@ -549,6 +558,12 @@ void GUIManager::onSessionActiveChanged()
         m_eventLog.push(
             new EventLogout("General", "Maintenance logout", QString("Date : %4").arg(now), stamp));
     } else {
+        // Nobody is served during a technician's visit: a fare taken now would show and sound
+        // nothing. The diagnostics' reader tests and the configuration barcode switch their
+        // reader on while they are open; the end of the session hands the readers back to the
+        // idle screen.
+        m_validator.disableRfid();
+        m_validator.disableBarcode();
         const User user = m_session.user();
         m_eventLog.push(new EventLogin("General", "Maintenance login",
                                        QString("User ID : %1\nFirst name : %2\nLast name : %3\nDate : %4")
@@ -557,6 +572,18 @@ void GUIManager::onSessionActiveChanged()
                                        stamp));
     }
     publishStatus();
+    emit sessionActiveChanged();
+}
+
+void GUIManager::onLockedOut(int wrongPins, int seconds)
+{
+    const QDateTime stamp = QDateTime::currentDateTime();
+    m_eventLog.push(new Event("General", "Maintenance lock-out",
+                              QString("Wrong PINs : %1\nLocked for : %2 s\nDate : %3")
+                                  .arg(wrongPins)
+                                  .arg(seconds)
+                                  .arg(stamp.toString(Qt::TextDate)),
+                              stamp));
 }
 
 void GUIManager::settingsLoginRequest(const QString& pin)

@@ -46,13 +46,17 @@ class GUIManager : public QObject
     Q_PROPERTY(manager::Update* update READ update NOTIFY updateChanged)
     Q_PROPERTY(manager::Clock* clock READ clock NOTIFY clockChanged)
     Q_PROPERTY(int animSwitchSec READ animSwitchSec WRITE setAnimSwitchSec NOTIFY animSwitchSecChanged)
+    // Seconds until the PIN entry takes a PIN again after too many wrong ones; 0 when it does.
+    Q_PROPERTY(int loginWaitSecs READ loginWaitSecs NOTIFY loginWaitSecsChanged)
+    Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY sessionActiveChanged)
 
 public:
     static const QVariantMap Defaults;
     // The first line of the serial-number file, or empty; a reason in error when refused.
     static QString readDeviceId(const QString& path, QString* error);
 
-    // The event log lives beside the executable unless another file is given (tests, demos).
+    // The event log lives beside the executable unless another file is given (tests, demos); the
+    // login lock-out state lives beside the event log.
     explicit GUIManager(Config& config, const QString& eventLogFile = QString(), QObject* parent = nullptr);
     ~GUIManager() override;
 
@@ -82,6 +86,8 @@ public:
     QString screenSaverImg() const;
     int animSwitchSec() const;
     void setAnimSwitchSec(int value);
+    int loginWaitSecs() const { return m_session.loginWaitSecs(); }
+    bool sessionActive() const { return m_session.sessionActive(); }
 
     Diagnostics* diagnostics() { return &m_diagnostics; }
     manager::Update* update() { return &m_update; }
@@ -119,6 +125,8 @@ signals:
     void screenSaverBgChanged();
     void screenSaverImgChanged();
     void animSwitchSecChanged();
+    void loginWaitSecsChanged();
+    void sessionActiveChanged();
 
 public slots:
     void settingsLoginRequest(const QString& pin);
@@ -145,6 +153,7 @@ private slots:
     void onScreenChanged();
     void onDisplayOffTimeout();
     void onSessionActiveChanged();
+    void onLockedOut(int wrongPins, int seconds);
     void onConfigChanged(const QVariantMap& changes);
     void onConfigFileChanged();
     void onMaintenanceBarcodeScanned(const QJsonObject& object);

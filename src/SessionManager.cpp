@@ -1,15 +1,33 @@
 #include "SessionManager.h"
+#include "Common/FileSync.h"
 #include "Common/Logger.h"
+#include "Common/StaleFiles.h"
 
 #include "Common/Config.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QSaveFile>
+#include <QSettings>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 using manager::clipped;
 
-SessionManager::SessionManager(Config& config, QObject* parent) : QObject(parent), m_config(config)
+namespace {
+// The doubling stops at the longest lock-out long before this; the count is only kept bounded.
+constexpr int kMaxLockoutsKept = 16;
+} // namespace
+
+SessionManager::SessionManager(Config& config, QObject* parent)
+    : SessionManager(config, defaultStateFile(), {}, parent)
+{}
+
+SessionManager::SessionManager(Config& config, const QString& stateFile, Clock clock, QObject* parent)
+    : QObject(parent), m_config(config), m_stateFile(stateFile), m_clock(std::move(clock))
 {
     m_timer.setObjectName("sessionTimer");
     m_timer.setParent(this);
@@ -20,6 +38,50 @@ SessionManager::SessionManager(Config& config, QObject* parent) : QObject(parent
     connect(&m_timer, &QTimer::timeout, this, &SessionManager::onExpired);
     connect(&m_config, &Config::configChanged, this, &SessionManager::loadUsers);
     loadUsers();
+
+    m_lockoutTimer.setObjectName("lockoutTimer");
+    m_lockoutTimer.setParent(this);
+    m_lockoutTimer.setSingleShot(true);
+    // The wait on the screen counts down in whole seconds, each shown for a full second.
+    m_lockoutTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_lockoutTimer, &QTimer::timeout, this, &SessionManager::onLockoutTick);
+    for (const QString& path : manager::removeStaleSaveFiles(m_stateFile))
+        qWarning().noquote()
+            << "[SessionManager] WARN: Removed a temporary file left by an interrupted save : " + path;
+    loadLockout();
+}
+
+QString SessionManager::defaultStateFile()
+{
+    return QCoreApplication::applicationDirPath() + "/login.ini";
+}
+
+int SessionManager::lockoutSecs(int lockout)
+{
+    if (lockout <= 0)
+        return 0;
+    int secs = FirstLockoutSecs;
+    for (int i = 1; i < lockout && secs < MaxLockoutSecs; ++i)
+        secs *= 2;
+    return std::min(secs, MaxLockoutSecs);
+}
+
+qint64 SessionManager::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 SessionManager::lockoutLeftMsecs() const
+{
+    if (m_lockedUntil == 0)
+        return 0;
+    // Never more than the lock-out's own length: a clock set back must not stretch it.
+    return std::clamp(m_lockedUntil - now(), qint64(0), qint64(lockoutSecs(m_lockouts)) * 1000);
+}
+
+int SessionManager::loginWaitSecs() const
+{
+    return int((lockoutLeftMsecs() + 999) / 1000);
 }
 
 void SessionManager::loadUsers()
@@ -35,14 +97,33 @@ void SessionManager::loginRequest(const QString& pin)
     // The entered text may be the PIN itself, or one digit off it: it never goes to the log.
     qDebug().noquote() << "[SessionManager] Entered PIN    : " + Config::secretMask();
 
-    auto match =
-        std::find_if(m_users.cbegin(), m_users.cend(), [&pin](const User& u) { return u.pin == pin; });
-    if (match == m_users.cend()) {
-        qWarning().noquote() << "[SessionManager] WARN: User entered wrong pin";
+    // Refused before the comparison: during a lock-out not even a right guess tells anything.
+    if (lockoutLeftMsecs() > 0) {
+        qWarning().noquote()
+            << QString("[SessionManager] WARN: Login refused, locked out for %1 more s").arg(loginWaitSecs());
         emit accessDenied();
         return;
     }
 
+    auto match =
+        std::find_if(m_users.cbegin(), m_users.cend(), [&pin](const User& u) { return u.pin == pin; });
+    if (match == m_users.cend()) {
+        qWarning().noquote() << "[SessionManager] WARN: User entered wrong pin";
+        ++m_wrongPins;
+        if (m_wrongPins >= WrongPinsAllowed)
+            lockOut();
+        else
+            saveLockout();
+        emit accessDenied();
+        return;
+    }
+
+    if (m_wrongPins != 0 || m_lockouts != 0 || m_lockedUntil != 0) {
+        m_wrongPins = 0;
+        m_lockouts = 0;
+        m_lockedUntil = 0;
+        saveLockout();
+    }
     m_timer.start(SessionMsec);
     m_activeUser = *match;
     qInfo().noquote() << "[SessionManager] User logged-in : " + clipped(match->name) + ", " +
@@ -75,4 +156,91 @@ void SessionManager::onExpired()
 {
     qWarning().noquote() << "[SessionManager] Session expired";
     logoutRequest();
+}
+
+void SessionManager::lockOut()
+{
+    const int wrong = m_wrongPins;
+    m_lockouts = std::min(m_lockouts + 1, kMaxLockoutsKept);
+    const int secs = lockoutSecs(m_lockouts);
+    m_wrongPins = 0;
+    m_lockedUntil = now() + qint64(secs) * 1000;
+    saveLockout();
+    qWarning().noquote() << QString("[SessionManager] WARN: %1 wrong PINs in a row, logins refused for %2 s")
+                                .arg(wrong)
+                                .arg(secs);
+    scheduleLockoutTick();
+    emit loginWaitSecsChanged();
+    emit lockedOut(wrong, secs);
+}
+
+void SessionManager::scheduleLockoutTick()
+{
+    const qint64 left = lockoutLeftMsecs();
+    if (left <= 0) {
+        m_lockoutTimer.stop();
+        return;
+    }
+    // Next when the shown whole seconds change.
+    const qint64 toNextSecond = left % 1000;
+    m_lockoutTimer.start(int(toNextSecond == 0 ? 1000 : toNextSecond));
+}
+
+void SessionManager::onLockoutTick()
+{
+    const qint64 length = qint64(lockoutSecs(m_lockouts)) * 1000;
+    if (m_lockedUntil != 0 && m_lockedUntil - now() > length) {
+        // The clock was set back: the wait starts again from its full length, no longer.
+        m_lockedUntil = now() + length;
+        saveLockout();
+    }
+    if (m_lockedUntil != 0 && lockoutLeftMsecs() == 0) {
+        m_lockedUntil = 0;
+        saveLockout();
+        qInfo().noquote() << "[SessionManager] Lock-out over, PINs are compared again";
+    }
+    scheduleLockoutTick();
+    emit loginWaitSecsChanged();
+}
+
+void SessionManager::loadLockout()
+{
+    QSettings file(m_stateFile, QSettings::IniFormat);
+    const auto number = [&file](const char* key, qint64 low, qint64 high) {
+        bool ok = false;
+        const qint64 value = file.value(key).toLongLong(&ok);
+        return ok ? std::clamp(value, low, high) : low;
+    };
+    m_wrongPins = int(number("lockout/wrongPins", 0, WrongPinsAllowed - 1));
+    m_lockouts = int(number("lockout/lockouts", 0, kMaxLockoutsKept));
+    m_lockedUntil = m_lockouts > 0 ? number("lockout/until", 0, std::numeric_limits<qint64>::max()) : 0;
+    if (m_lockedUntil == 0)
+        return;
+    const qint64 length = qint64(lockoutSecs(m_lockouts)) * 1000;
+    const qint64 left = m_lockedUntil - now();
+    if (left <= 0) {
+        m_lockedUntil = 0;
+        return;
+    }
+    if (left > length)
+        m_lockedUntil = now() + length;
+    qWarning().noquote() << QString("[SessionManager] WARN: Locked out from before the start, logins refused "
+                                    "for %1 more s")
+                                .arg(loginWaitSecs());
+    scheduleLockoutTick();
+}
+
+void SessionManager::saveLockout()
+{
+    const QByteArray text = "[lockout]\nwrongPins=" + QByteArray::number(m_wrongPins) +
+                            "\nlockouts=" + QByteArray::number(m_lockouts) +
+                            "\nuntil=" + QByteArray::number(m_lockedUntil) + "\n";
+    // Written beside the old file and renamed over it: a power cut leaves one or the other whole.
+    QSaveFile file(m_stateFile);
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    if (saved)
+        manager::syncParentDirectory(m_stateFile);
+    else
+        qWarning().noquote() << "[SessionManager] WARN: Could not save the lock-out state : " + m_stateFile +
+                                    ", it is kept in memory only";
 }

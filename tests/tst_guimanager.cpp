@@ -118,6 +118,9 @@ private slots:
     void sameResultTwiceGetsFreshTimeout();
     void screenTimeoutRules();
     void sessionHoldsTheScreen();
+    void readersOffForTheVisit_data();
+    void readersOffForTheVisit();
+    void wrongPinLockout();
     void brokerLossShowsOutOfOrderOnlyWhenAllowed_data();
     void brokerLossShowsOutOfOrderOnlyWhenAllowed();
     void remoteRequestsAnswered();
@@ -418,6 +421,104 @@ void TestGUIManager::sessionHoldsTheScreen()
     QCOMPARE(titles, (QStringList{"Maintenance login", "Maintenance logout"}));
     QVERIFY(gm->eventLog().events().first()->description().startsWith(
         "User ID : 0\nFirst name : TESSEL\nLast name : Admin\nDate : "));
+}
+
+void TestGUIManager::readersOffForTheVisit_data()
+{
+    QTest::addColumn<bool>("reportedOn");      // the readers' state reported before the login
+    QTest::addColumn<bool>("reportedOff");     // the service reports them off during the visit
+    QTest::addColumn<QString>("status");       // the validator's status at the logout
+    QTest::addColumn<QStringList>("atLogout"); // requests to the readers, in order
+    QTest::addColumn<QString>("screen");
+
+    const QStringList enable{"tessel/rfid/enable", "tessel/barcode/enable"};
+    QTest::newRow("online") << true << true << "online" << enable << "ScanScreens";
+    // The idle screen's enable is still on its way at the login: without the disable the readers
+    // would come on and take fares for the whole visit.
+    QTest::newRow("login before the readers reported on")
+        << false << true << "online" << enable << "ScanScreens";
+    QTest::newRow("logout before the readers reported off")
+        << true << false << "online" << enable << "ScanScreens";
+    QTest::newRow("degraded") << true << true << "degraded" << enable << "ScanScreens";
+    QTest::newRow("out of service") << true << true << "out-of-service" << QStringList() << "OutOfService";
+    QTest::newRow("offline") << true << true << "offline" << QStringList() << "OutOfOrder";
+    QTest::newRow("init") << true << true << "init" << QStringList() << "Busy";
+}
+
+// No passenger is charged unseen: the readers refuse fares while a technician is logged in, and
+// the idle screen takes them back afterwards according to the validator's status.
+void TestGUIManager::readersOffForTheVisit()
+{
+    QFETCH(bool, reportedOn);
+    QFETCH(bool, reportedOff);
+    QFETCH(QString, status);
+    QFETCH(QStringList, atLogout);
+    QFETCH(QString, screen);
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    BrokerSubscriber sub(m_broker, QStringList{"tessel/rfid/#", "tessel/barcode/#",
+                                               "tessel/inspector/audio/play", "tessel/ui/info"});
+    QVERIFY(sub.start());
+    publish("tessel/zuv/status", statusMessage("online", reportedOn));
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+    QTRY_COMPARE(gm->validator().rfid()->enabled(), reportedOn);
+    QVERIFY(settle(sub));
+    sub.clear();
+
+    gm->settingsLoginRequest("4826");
+    gm->setMaintenanceScreen();
+    QCOMPARE(gm->screen(), QString("Settings"));
+    QVERIFY(settle(sub));
+    QCOMPARE(topics(sub.messages(), "tessel/ui/info"),
+             (QStringList{"tessel/rfid/disable", "tessel/barcode/disable"}));
+    sub.clear();
+
+    // What arrives during the visit (a fare already on its way) neither sounds nor leaves the settings.
+    publish("tessel/zuv/status", statusMessage(status, !reportedOff));
+    QTRY_COMPARE(gm->validator().status(), status);
+    publish("tessel/zuv/rfid/scanned", result(true, 5, 0));
+    publish("tessel/zuv/barcode/scanned", result(false, 0, 101));
+    QVERIFY(settle(sub));
+    QCOMPARE(gm->screen(), QString("Settings"));
+    QCOMPARE(topics(sub.messages(), "tessel/ui/info"), QStringList());
+
+    gm->settingsLogoutRequest();
+    QVERIFY(settle(sub));
+    QCOMPARE(gm->screen(), screen);
+    QCOMPARE(topics(sub.messages(), "tessel/ui/info"), atLogout);
+}
+
+// Five wrong PINs lock the entry: one event in the log, the wait on the manager for the login
+// screen, and the lock-out still there for the next run of the program.
+void TestGUIManager::wrongPinLockout()
+{
+    auto gm = makeManager();
+    QSignalSpy denied(gm.get(), &GUIManager::settingsAccessDenied);
+    QSignalSpy wait(gm.get(), &GUIManager::loginWaitSecsChanged);
+    for (int i = 0; i < 8; ++i)
+        gm->settingsLoginRequest("0000");
+    QCOMPARE(denied.count(), 8);
+    QVERIFY(wait.count() >= 1);
+    QVERIFY(gm->property("loginWaitSecs").toInt() > 25);
+    gm->settingsLoginRequest("4826");
+    QVERIFY(!gm->session().sessionActive());
+
+    QList<Event*> lockouts;
+    for (Event* e : gm->eventLog().events())
+        if (e->name() == "Maintenance lock-out")
+            lockouts << e;
+    QCOMPARE(lockouts.size(), 1);
+    QCOMPARE(lockouts.first()->category(), QString("General"));
+    QVERIFY2(lockouts.first()->description().startsWith("Wrong PINs : 5\nLocked for : 30 s\nDate : "),
+             qPrintable(lockouts.first()->description()));
+
+    // Kept beside the event log, not beside the program.
+    QVERIFY(QFile::exists(m_dir->filePath("login.ini")));
+    gm.reset();
+    gm = std::make_unique<GUIManager>(*m_config, m_dir->filePath("events.ini"));
+    QVERIFY(gm->loginWaitSecs() > 25);
+    gm->settingsLoginRequest("4826");
+    QVERIFY(!gm->session().sessionActive());
 }
 
 void TestGUIManager::brokerLossShowsOutOfOrderOnlyWhenAllowed_data()

@@ -1,7 +1,8 @@
 // The program's file writers killed (SIGKILL) at random points while they write: the configuration,
-// the event log, the serial-number file and the diagnostics report. A helper process loops the real
-// writer; after every kill the file must hold a whole version, never a torn one, the next start of
-// the program must come up on what is left, and temporary files left beside it must be gone then.
+// the event log, the serial-number file, the diagnostics report and the PIN lock-out state. A helper
+// process loops the real writer; after every kill the file must hold a whole version, never a torn
+// one, the next start of the program must come up on what is left, and temporary files left beside
+// it must be gone then.
 //
 // KESTREL_RELIABILITY=1 (./kestrel.sh reliability) kills each writer 200 times instead of 40.
 #include "Common/Config.h"
@@ -39,8 +40,8 @@ const QString kIdB = QStringLiteral("KST-BBBBBBBB-0002");
 // Anything beside the files themselves: temporary files of interrupted saves, lock files.
 QStringList leftovers(const QDir& dir)
 {
-    static const QRegularExpression own(
-        QStringLiteral("^(gui\\.conf|events\\.ini|serialnumber|TestReport_\\d{8}_\\d{4}\\.txt)$"));
+    static const QRegularExpression own(QStringLiteral(
+        "^(gui\\.conf|events\\.ini|login\\.ini|serialnumber|TestReport_\\d{8}_\\d{4}\\.txt)$"));
     QStringList found;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
         if (!own.match(name).hasMatch())
@@ -136,6 +137,17 @@ QString reportProblem(const QDir& dir)
     return {};
 }
 
+// Both counts short of a lock-out, as the writer leaves them after any try.
+QString loginStateProblem(const QString& path)
+{
+    static const QRegularExpression whole(
+        QStringLiteral("^\\[lockout\\]\nwrongPins=[0-4]\nlockouts=0\nuntil=0\n$"));
+    const QByteArray text = readAll(path);
+    return whole.match(QString::fromUtf8(text)).hasMatch()
+               ? QString()
+               : "not a whole state: " + QString::fromUtf8(text.left(200));
+}
+
 QString problem(const QString& kind, const QDir& dir)
 {
     if (kind == "config")
@@ -144,6 +156,8 @@ QString problem(const QString& kind, const QDir& dir)
         return eventLogProblem(dir.filePath("events.ini"));
     if (kind == "deviceid")
         return deviceIdProblem(dir.filePath("serialnumber"));
+    if (kind == "login")
+        return loginStateProblem(dir.filePath("login.ini"));
     return reportProblem(dir);
 }
 
@@ -189,6 +203,7 @@ void TestPowerCuts::killedWriterLeavesAWholeFile_data()
     QTest::newRow("event log") << "events" << 30000;
     QTest::newRow("serial number") << "deviceid" << 5000;
     QTest::newRow("diagnostics report") << "report" << 10000;
+    QTest::newRow("PIN lock-out state") << "login" << 30000;
 }
 
 void TestPowerCuts::killedWriterLeavesAWholeFile()
@@ -232,6 +247,9 @@ void TestPowerCuts::killedWriterLeavesAWholeFile()
     QVERIFY2(leftovers(dir).isEmpty(), qPrintable(leftovers(dir).join(", ")));
     if (kind == "config")
         QVERIFY(config.get("gui/screenSaverBg") == "a-bg" || config.get("gui/screenSaverBg") == "b-bg");
+    if (kind == "login")
+        QVERIFY(manager.session().wrongPins() < SessionManager::WrongPinsAllowed &&
+                manager.loginWaitSecs() == 0);
     if (kind == "deviceid")
         QVERIFY2(manager.deviceId() == kIdA || manager.deviceId() == kIdB, qPrintable(manager.deviceId()));
     if (kind == "events") {

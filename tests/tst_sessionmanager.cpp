@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // Collects every message of the process while alive.
@@ -52,16 +54,40 @@ class TestSessionManager : public QObject
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<Config> m_config;
+    qint64 m_now = 0; // the sessions' clock, in milliseconds since the epoch
 
+    QString stateFile() const { return m_dir.filePath("login.ini"); }
+    SessionManager::Clock clock()
+    {
+        return [this] { return m_now; };
+    }
     QTimer* sessionTimer(SessionManager& session)
     {
         return session.findChild<QTimer*>("sessionTimer", Qt::FindDirectChildrenOnly);
+    }
+    QTimer* lockoutTimer(SessionManager& session)
+    {
+        return session.findChild<QTimer*>("lockoutTimer", Qt::FindDirectChildrenOnly);
+    }
+    // Moves the clock and lets the lock-out timer see it, as its own timeout would.
+    void advance(SessionManager& session, qint64 msecs)
+    {
+        m_now += msecs;
+        QVERIFY(QMetaObject::invokeMethod(&session, "onLockoutTick"));
+    }
+    void writeStateFile(const QByteArray& text)
+    {
+        QFile file(stateFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
     }
 
 private slots:
     void init()
     {
         QFile::remove(m_dir.filePath("gui.conf"));
+        QFile::remove(stateFile());
+        m_now = QDateTime(QDate(2031, 5, 6), QTime(7, 30)).toMSecsSinceEpoch();
         m_config = std::make_unique<Config>(m_dir.filePath("gui.conf"), GUIManager::Defaults);
     }
     void cleanup() { m_config.reset(); }
@@ -90,7 +116,7 @@ private slots:
         QFETCH(bool, granted);
         m_config->set("gui/settingsPin", configured);
 
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         SignalRecorder rec(&session);
         LogCapture log;
         session.loginRequest(entered);
@@ -112,7 +138,7 @@ private slots:
     void pinNeverLogged()
     {
         m_config->set("gui/settingsPin", "73915");
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         LogCapture log;
         session.loginRequest("73914");
         session.loginRequest("73915");
@@ -127,9 +153,207 @@ private slots:
         }
     }
 
+    // Steps: "wrong" and "right" PINs, "+N"/"-N" seconds on the clock, "restart" (a new session
+    // manager on the same file; "restart+N" with the clock moved N seconds while none runs), "logout".
+    void lockout_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("lockouts"); // seconds of each lock-out, in order
+        QTest::addColumn<int>("wait");            // loginWaitSecs at the end
+        QTest::addColumn<bool>("active");         // a session at the end
+
+        const auto times = [](int n, const QString& step) {
+            return QStringList(QVector<QString>(n, step).toList());
+        };
+        const QStringList five = times(5, "wrong");
+
+        QTest::newRow("four wrong, then right")
+            << times(4, "wrong") + QStringList{"right"} << QList<int>() << 0 << true;
+        QTest::newRow("five wrong: 30 s") << five << QList<int>{30} << 30 << false;
+        QTest::newRow("right PIN refused meanwhile")
+            << five + QStringList{"right"} << QList<int>{30} << 30 << false;
+        QTest::newRow("29 s later still refused")
+            << five + QStringList{"+29", "right"} << QList<int>{30} << 1 << false;
+        QTest::newRow("30 s later open") << five + QStringList{"+30", "right"} << QList<int>{30} << 0 << true;
+        QTest::newRow("tries meanwhile do not count")
+            << five + times(3, "wrong") + QStringList{"+30"} + times(4, "wrong") << QList<int>{30} << 0
+            << false;
+        QTest::newRow("again: 60 s") << five + QStringList{"+30"} + five << QList<int>{30, 60} << 60 << false;
+        QStringList rounds;
+        for (int i = 0; i < 7; ++i)
+            rounds << five << "+900";
+        QTest::newRow("doubling up to 15 min")
+            << rounds + five << QList<int>{30, 60, 120, 240, 480, 900, 900, 900} << 900 << false;
+        QTest::newRow("right PIN resets count and doubling")
+            << five + QStringList{"+30"} + times(4, "wrong") + QStringList{"right", "logout"} + five
+            << QList<int>{30, 30} << 30 << false;
+        QTest::newRow("restart keeps the lock-out")
+            << five + QStringList{"restart", "right"} << QList<int>{30} << 30 << false;
+        QTest::newRow("restart keeps the count")
+            << times(3, "wrong") + QStringList{"restart"} + times(2, "wrong") << QList<int>{30} << 30
+            << false;
+        QTest::newRow("restart keeps the doubling")
+            << five + QStringList{"+30", "restart"} + five << QList<int>{30, 60} << 60 << false;
+        QTest::newRow("lock-out ran out while stopped")
+            << five + QStringList{"restart+40", "right"} << QList<int>{30} << 0 << true;
+        QTest::newRow("clock set back: no longer than the lock-out")
+            << five + QStringList{"-3600"} << QList<int>{30} << 30 << false;
+        QTest::newRow("clock set back, then the lock-out's length")
+            << five + QStringList{"-3600", "+30", "right"} << QList<int>{30} << 0 << true;
+    }
+    void lockout()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, lockouts);
+        QFETCH(int, wait);
+        QFETCH(bool, active);
+
+        QList<int> locked;
+        auto session = std::make_unique<SessionManager>(*m_config, stateFile(), clock());
+        const auto watch = [&] {
+            connect(session.get(), &SessionManager::lockedOut, this, [&](int wrong, int secs) {
+                QCOMPARE(wrong, SessionManager::WrongPinsAllowed);
+                locked << secs;
+            });
+        };
+        watch();
+        for (const QString& step : steps) {
+            if (step == "wrong") {
+                session->loginRequest("0000");
+            } else if (step == "right") {
+                session->loginRequest("4826");
+            } else if (step == "logout") {
+                session->logoutRequest();
+            } else if (step.startsWith("restart")) {
+                session.reset();
+                m_now += step.mid(7).toLongLong() * 1000;
+                session = std::make_unique<SessionManager>(*m_config, stateFile(), clock());
+                watch();
+            } else {
+                advance(*session, step.toLongLong() * 1000);
+            }
+        }
+        QCOMPARE(locked, lockouts);
+        QCOMPARE(session->loginWaitSecs(), wait);
+        QCOMPARE(session->property("loginWaitSecs").toInt(), wait);
+        QCOMPARE(session->sessionActive(), active);
+        QCOMPARE(lockoutTimer(*session)->isActive(), wait > 0);
+    }
+
+    // Refused without a comparison: the same answer and log whatever was entered.
+    void refusedDuringLockout()
+    {
+        SessionManager session(*m_config, stateFile(), clock());
+        for (int i = 0; i < 5; ++i)
+            session.loginRequest("1111");
+        SignalRecorder rec(&session);
+        LogCapture log;
+        session.loginRequest("4826");
+        session.loginRequest("0000");
+        QCOMPARE(rec.names(), QStringList({"accessDenied", "accessDenied"}));
+        QCOMPARE(log.texts().count("[SessionManager] WARN: Login refused, locked out for 30 more s"), 2);
+        QVERIFY(!log.texts().contains("[SessionManager] WARN: User entered wrong pin"));
+        QCOMPARE(session.wrongPins(), 0);
+    }
+
+    void lockoutSignalsAndLog()
+    {
+        SessionManager session(*m_config, stateFile(), clock());
+        for (int i = 0; i < 4; ++i)
+            session.loginRequest("1111");
+        SignalRecorder rec(&session);
+        LogCapture log;
+        session.loginRequest("1111");
+        // The wait is known before the denial arrives, so the screen shows the lock-out, not the PIN.
+        QCOMPARE(rec.names(), QStringList({"loginWaitSecsChanged", "lockedOut", "accessDenied"}));
+        QVERIFY(log.contains(QtWarningMsg,
+                             "[SessionManager] WARN: 5 wrong PINs in a row, logins refused for 30 s"));
+    }
+
+    // The wait counts down a second at a time, each shown for a whole second, and ends by itself.
+    void countdown()
+    {
+        SessionManager session(*m_config, stateFile(), clock());
+        for (int i = 0; i < 5; ++i)
+            session.loginRequest("1111");
+        QTimer* timer = lockoutTimer(session);
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->isSingleShot());
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+        QCOMPARE(timer->interval(), 1000);
+
+        QSignalSpy changed(&session, &SessionManager::loginWaitSecsChanged);
+        advance(session, 1300);
+        QCOMPARE(session.loginWaitSecs(), 29);
+        QCOMPARE(timer->interval(), 700);
+        QCOMPARE(changed.count(), 1);
+
+        LogCapture log;
+        advance(session, 28700);
+        QCOMPARE(session.loginWaitSecs(), 0);
+        QVERIFY(!timer->isActive());
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(log.contains(QtInfoMsg, "[SessionManager] Lock-out over, PINs are compared again"));
+    }
+
+    // What another hand, a corrupt disk or a clock far off leaves in the file: never more than
+    // the lock-out it claims, never a crash.
+    void lockoutFile_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("wait");
+        QTest::addColumn<int>("wrongBeforeLock"); // wrong PINs that lock next
+
+        const QByteArray until =
+            QByteArray::number(QDateTime(QDate(2031, 5, 6), QTime(7, 30)).toMSecsSinceEpoch() + 100 * 1000);
+        QTest::newRow("none") << QByteArray() << 0 << 5;
+        QTest::newRow("garbage") << QByteArray("\x01\x02[lockout\nwrongPins=x\n") << 0 << 5;
+        QTest::newRow("two wrong") << QByteArray("[lockout]\nwrongPins=2\nlockouts=0\nuntil=0\n") << 0 << 3;
+        QTest::newRow("count too high") << QByteArray("[lockout]\nwrongPins=99\n") << 0 << 1;
+        QTest::newRow("negative") << QByteArray("[lockout]\nwrongPins=-3\nlockouts=-1\nuntil=-5\n") << 0 << 5;
+        QTest::newRow("100 s left of a 30 s lock-out")
+            << "[lockout]\nwrongPins=0\nlockouts=1\nuntil=" + until + "\n"
+            << 30 << 5;
+        QTest::newRow("100 s left of a 2 min lock-out")
+            << "[lockout]\nwrongPins=0\nlockouts=3\nuntil=" + until + "\n"
+            << 100 << 5;
+        QTest::newRow("end without a lock-out") << "[lockout]\nlockouts=0\nuntil=" + until + "\n" << 0 << 5;
+    }
+    void lockoutFile()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, wait);
+        QFETCH(int, wrongBeforeLock);
+        if (!text.isEmpty())
+            writeStateFile(text);
+        SessionManager session(*m_config, stateFile(), clock());
+        QCOMPARE(session.loginWaitSecs(), wait);
+        if (wait > 0)
+            advance(session, qint64(wait) * 1000);
+        QSignalSpy locked(&session, &SessionManager::lockedOut);
+        for (int i = 0; i < wrongBeforeLock - 1; ++i)
+            session.loginRequest("1111");
+        QCOMPARE(locked.count(), 0);
+        session.loginRequest("1111");
+        QCOMPARE(locked.count(), 1);
+    }
+
+    // Where the state cannot be written the lock-out still holds for this run.
+    void unwritableStateFile()
+    {
+        LogCapture log;
+        const QString path = m_dir.filePath("missing/login.ini");
+        SessionManager session(*m_config, path, clock());
+        for (int i = 0; i < 5; ++i)
+            session.loginRequest("1111");
+        QCOMPARE(session.loginWaitSecs(), 30);
+        QVERIFY(log.contains(QtWarningMsg, "[SessionManager] WARN: Could not save the lock-out state : " +
+                                               path + ", it is kept in memory only"));
+    }
+
     void loginStartsTenMinuteSession()
     {
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         session.loginRequest("4826");
 
         const QTimer* timer = sessionTimer(session);
@@ -147,7 +371,7 @@ private slots:
 
     void wrongPinKeepsActiveSession()
     {
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         session.loginRequest("4826");
         SignalRecorder rec(&session);
         session.loginRequest("0000");
@@ -158,7 +382,7 @@ private slots:
 
     void reloginRestartsSession()
     {
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         session.loginRequest("4826");
         QTest::qWait(40);
         QVERIFY(session.remainingTime() <= 600000 - 30);
@@ -174,7 +398,7 @@ private slots:
     // no longer, and the running session and its user survive the rebuild.
     void pinChangeTakesEffectDuringSession()
     {
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         session.loginRequest("4826");
 
         m_config->set("gui/settingsPin", "1111");
@@ -190,7 +414,7 @@ private slots:
 
     void pinChangeFromFileAndRemote()
     {
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         m_config->fromJson(QJsonObject{{"gui", QJsonObject{{"settingsPin", "2468"}}}});
         session.loginRequest("2468");
         QVERIFY(session.sessionActive());
@@ -198,7 +422,7 @@ private slots:
 
     void logout()
     {
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         session.loginRequest("4826");
         SignalRecorder rec(&session);
         LogCapture log;
@@ -212,7 +436,7 @@ private slots:
 
     void logoutWithoutSessionIsSilent()
     {
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         SignalRecorder rec(&session);
         LogCapture log;
         session.logoutRequest();
@@ -228,7 +452,7 @@ private slots:
     // The ten minutes are shortened here; what matters is what the timeout does.
     void expiryEndsSession()
     {
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         session.loginRequest("4826");
         SignalRecorder rec(&session);
         LogCapture log;
@@ -244,7 +468,7 @@ private slots:
 
     void resetTimerGivesFullInterval()
     {
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         session.loginRequest("4826");
         QTest::qWait(40);
         QVERIFY(session.remainingTime() <= 600000 - 30);
@@ -257,7 +481,7 @@ private slots:
     // would report the expiry of a session that no longer exists.
     void resetTimerWithoutSessionDoesNothing()
     {
-        SessionManager session(*m_config);
+        SessionManager session(*m_config, stateFile(), clock());
         SignalRecorder rec(&session);
         LogCapture log;
         session.resetTimer();

@@ -1,10 +1,12 @@
 // Leaving the technician's area, through the real manager, its window and a broker: whichever way
 // the session ends, every page above the menu is gone (with the diagnostics cycle and the board's
 // live readings it started), the pop-ups are closed and the keyboard is down.
+// And the readers over a visit, with the device simulator on the broker.
 #include "Common/Config.h"
 #include "GUIManager.h"
 #include "support/BrokerFixture.h"
 #include "support/ItemFinder.h"
+#include "support/SimulatorProcess.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -26,6 +28,8 @@ class TestTechnicianArea : public QObject
 private slots:
     void leaving_data();
     void leaving();
+    void readersOverTheVisit_data();
+    void readersOverTheVisit();
 };
 
 void TestTechnicianArea::leaving_data()
@@ -108,6 +112,130 @@ void TestTechnicianArea::leaving()
     requests.clear();
     QTest::qWait(1500);
     QCOMPARE(requests.count(), 0);
+}
+
+void TestTechnicianArea::readersOverTheVisit_data()
+{
+    QTest::addColumn<QString>("popup"); // the reader test open when the visit ends, or none
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("readersAfter");
+    QTest::newRow("nothing open, logout") << QString() << "logout" << true;
+    QTest::newRow("card test open, expiry") << "cardTestPopup"
+                                            << "expiry" << true;
+    QTest::newRow("barcode test open, expiry") << "barcodeTestPopup"
+                                               << "expiry" << true;
+    QTest::newRow("configuration barcode open, expiry") << "barcodePopup"
+                                                        << "expiry" << true;
+    QTest::newRow("card test open, ignition off") << "cardTestPopup"
+                                                  << "ignition off" << false;
+}
+
+// The device simulator plays the readers: they refuse passengers for the length of a technician's
+// visit, serve the diagnostics' tests and the configuration barcode while those are open, and are
+// back in the idle screen's hands afterwards, whatever was left open.
+void TestTechnicianArea::readersOverTheVisit()
+{
+    QFETCH(QString, popup);
+    QFETCH(QString, way);
+    QFETCH(bool, readersAfter);
+
+    BrokerFixture broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    SimulatorProcess sim(KESTREL_SIM);
+    QVERIFY(sim.start(broker.port()));
+    QTemporaryDir dir;
+    QFile serial(dir.filePath("serialnumber"));
+    QVERIFY(serial.open(QIODevice::WriteOnly));
+    serial.write("K20261213");
+    serial.close();
+    Config config(dir.filePath("gui.conf"), GUIManager::Defaults);
+    config.addOverrides({{"mqtt/host", broker.host()},
+                         {"mqtt/port", int(broker.port())},
+                         {"log/stderr", false},
+                         {"log/syslog", false}});
+    config.set("gui/deviceId", dir.filePath("serialnumber"));
+    GUIManager manager(config, dir.filePath("events.ini"));
+    manager.load();
+    auto* window = qobject_cast<QQuickWindow*>(manager.engine().rootObjects().value(0));
+    QVERIFY(window);
+    ValidatorRfid* rfid = manager.validator().rfid();
+    ValidatorBarcode* barcode = manager.validator().barcode();
+    const auto reading = [&] { return rfid->enabled() && barcode->enabled(); };
+    const auto refusing = [&] { return !rfid->enabled() && !barcode->enabled(); };
+    QTRY_COMPARE_WITH_TIMEOUT(manager.screen(), QString("ScanScreens"), 10000);
+    QTRY_VERIFY(reading());
+
+    manager.setMaintenanceScreen();
+    QTRY_COMPARE(manager.screen(), QString("Login"));
+    manager.settingsLoginRequest(config.get("gui/settingsPin").toString());
+    QTRY_COMPARE(manager.screen(), QString("Settings"));
+    QTRY_VERIFY(refusing());
+    int from = sim.output().size();
+    sim.command("valid journeys");
+    QVERIFY(sim.waitForOutput("[Sim] WARN: Card reader not reading: no result", from));
+    sim.command("valid barcode");
+    QVERIFY(sim.waitForOutput("[Sim] WARN: Barcode reader not reading: no result", from));
+
+    if (!popup.isEmpty()) {
+        QQuickItem* shellLoader = findItem(window->contentItem(), "screen_Settings");
+        QVERIFY(shellLoader);
+        auto* shell = shellLoader->property("item").value<QQuickItem*>();
+        QVERIFY(shell);
+        QObject* owner = shell;
+        if (popup != "barcodePopup") {
+            QVariant opened;
+            QVERIFY(
+                QMetaObject::invokeMethod(shell, "open", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, 1)));
+            QVERIFY(opened.toBool());
+            owner =
+                shell->property("stack").value<QQuickItem*>()->property("currentItem").value<QQuickItem*>();
+            QVERIFY(owner);
+        }
+        auto* test = owner->findChild<QObject*>(popup);
+        QVERIFY(test);
+        QVERIFY(QMetaObject::invokeMethod(test, "open"));
+        from = sim.output().size();
+        if (popup == "cardTestPopup") {
+            QTRY_VERIFY(rfid->enabled());
+            sim.command("card");
+            QTRY_VERIFY(test->property("text").toString().startsWith("CARD DETECTED"));
+        } else if (popup == "barcodeTestPopup") {
+            QTRY_VERIFY(barcode->enabled());
+            // A scanned ticket ends the test, and the reader goes off with it.
+            sim.command("valid barcode");
+            QTRY_COMPARE(manager.diagnostics()->property("barcodeScan").toString(), QString("OK"));
+            QTRY_VERIFY(!test->property("visible").toBool());
+            QTRY_VERIFY(!barcode->enabled());
+            QVERIFY(QMetaObject::invokeMethod(test, "open"));
+            QTRY_VERIFY(barcode->enabled());
+        } else {
+            QTRY_VERIFY(barcode->enabled());
+            sim.command("maintenance");
+            QTRY_VERIFY(test->property("text").toString().startsWith("CONFIGURATION APPLIED"));
+        }
+        QVERIFY(test->property("visible").toBool());
+    }
+
+    if (way == "logout")
+        manager.settingsLogoutRequest();
+    else if (way == "expiry")
+        QVERIFY(QMetaObject::invokeMethod(&manager.session(), "onExpired"));
+    else
+        sim.command("ignition off");
+    QTRY_COMPARE(manager.screen(), QString(readersAfter ? "ScanScreens" : "ScreenSaver"));
+    // The pages and pop-ups of the settings go after the screen has changed: what they do on
+    // their way out must not undo the idle screen's choice.
+    if (readersAfter) {
+        QTRY_VERIFY(reading());
+        QTest::qWait(1000);
+        QVERIFY(reading());
+        sim.command("valid journeys");
+        QTRY_COMPARE(manager.screen(), QString("Valid"));
+    } else {
+        QTRY_VERIFY(refusing());
+        QTest::qWait(1000);
+        QVERIFY(refusing());
+    }
 }
 
 QTEST_MAIN(TestTechnicianArea)

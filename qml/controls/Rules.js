@@ -159,6 +159,15 @@ function padInput(text, key) {
     return text + key;
 }
 
+// The wait of a PIN lock-out as a count and a unit: seconds up to two minutes, then whole minutes,
+// rounded up so the wait is never shown shorter than it is.
+function loginWait(secs) {
+    var s = Math.max(0, Math.ceil(Number(secs) || 0));
+    if (s <= 120)
+        return { count: s, unit: "s" };
+    return { count: Math.ceil(s / 60), unit: "min" };
+}
+
 // The flag beside a locale's language name on the region screen.
 function localeFlag(language) {
     return language === "el_GR" ? "qrc:/qml/images/Flags/gr.png" : "qrc:/qml/images/Flags/us.png";

@@ -385,6 +385,22 @@ of-Order or Out-of-Service state.</source>
         <source>CLR</source>
         <translation>ΚΑΘ</translation>
     </message>
+    <message>
+        <source>Wrong PIN</source>
+        <translation>Λανθασμένο PIN</translation>
+    </message>
+    <message>
+        <source>Too many wrong PINs.
+Try again in %1 s</source>
+        <translation>Πολλά λανθασμένα PIN.
+Δοκιμάστε ξανά σε %1 δευτ.</translation>
+    </message>
+    <message>
+        <source>Too many wrong PINs.
+Try again in %1 min</source>
+        <translation>Πολλά λανθασμένα PIN.
+Δοκιμάστε ξανά σε %1 λεπτά</translation>
+    </message>
 </context>
 <context>
     <name>Main</name>

@@ -202,30 +202,41 @@ void Validator::setReason(const QString& reason, const QString& code)
     emit reasonChanged();
 }
 
-// Requests go out only against the flags the service last reported; the flags change when the
-// service reports back, never here.
+// Requests go out against the flags the service last reported; the flags change when the service
+// reports back, never here. A request still on its way counts too: the opposite asked before the
+// service has reported the first (a test pop-up closed at once, a login just after the idle screen
+// asked for the readers) must go out, or the reader would be left as the first request set it.
+bool Validator::needsRequest(bool reported, std::optional<bool> requested, bool enable)
+{
+    return reported != enable || (requested.has_value() && *requested != enable);
+}
+
 void Validator::enableBarcode()
 {
-    if (!m_barcode.enabled())
-        m_mqtt.publish(QByteArray(), "tessel/barcode/enable", 0, false);
+    if (needsRequest(m_barcode.enabled(), m_barcodeRequested, true) &&
+        m_mqtt.publish(QByteArray(), "tessel/barcode/enable", 0, false))
+        m_barcodeRequested = true;
 }
 
 void Validator::disableBarcode()
 {
-    if (m_barcode.enabled())
-        m_mqtt.publish(QByteArray(), "tessel/barcode/disable", 0, false);
+    if (needsRequest(m_barcode.enabled(), m_barcodeRequested, false) &&
+        m_mqtt.publish(QByteArray(), "tessel/barcode/disable", 0, false))
+        m_barcodeRequested = false;
 }
 
 void Validator::enableRfid()
 {
-    if (!m_rfid.enabled())
-        publishJsonTo("tessel/rfid/enable", QJsonObject{{"autoread", true}});
+    if (needsRequest(m_rfid.enabled(), m_rfidRequested, true) &&
+        publishJsonTo("tessel/rfid/enable", QJsonObject{{"autoread", true}}))
+        m_rfidRequested = true;
 }
 
 void Validator::disableRfid()
 {
-    if (m_rfid.enabled())
-        m_mqtt.publish(QByteArray(), "tessel/rfid/disable", 0, false);
+    if (needsRequest(m_rfid.enabled(), m_rfidRequested, false) &&
+        m_mqtt.publish(QByteArray(), "tessel/rfid/disable", 0, false))
+        m_rfidRequested = false;
 }
 
 void Validator::saveConfig()

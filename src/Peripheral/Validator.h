@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace manager {
 
 // Proxy of the validator service (ZUV): its status and reason decide the passenger's idle screen,
@@ -80,6 +82,9 @@ private:
 
     void setStatus(const QString& status);
     void setReason(const QString& reason, const QString& code);
+    // Whether a request for `enable` must go out, given the flag the reader last reported and the
+    // last request sent to it.
+    static bool needsRequest(bool reported, std::optional<bool> requested, bool enable);
 
     QString m_status;
     QString m_reason;
@@ -90,6 +95,9 @@ private:
     ValidatorConfig m_config;
     ValidatorBarcode m_barcode;
     ValidatorRfid m_rfid;
+    // The last request published to each reader, none before the first.
+    std::optional<bool> m_rfidRequested;
+    std::optional<bool> m_barcodeRequested;
 };
 
 } // namespace manager

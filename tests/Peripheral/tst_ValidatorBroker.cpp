@@ -41,6 +41,8 @@ private slots:
     void resultReachesTicketValidated();
     void rfidRequestsFollowReportedFlag();
     void barcodeRequestsFollowReportedFlag();
+    void requestOnItsWayCounts_data();
+    void requestOnItsWayCounts();
     void configRoundTrip();
     void brokerLossAndReturn();
     void barcodeServiceProxy();
@@ -211,6 +213,61 @@ void tst_ValidatorBroker::barcodeRequestsFollowReportedFlag()
     QCOMPARE(sub.messages("tessel/barcode/enable").size(), 0);
     QCOMPARE(sub.messages("tessel/barcode/disable").size(), 1);
     QCOMPARE(sub.messages("tessel/barcode/disable").first().payload, QByteArray());
+}
+
+void tst_ValidatorBroker::requestOnItsWayCounts_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QStringList>("steps"); // requests, and "on"/"off" for what the service reports
+    QTest::addColumn<QStringList>("sent");
+
+    for (const char* reader : {"rfid", "barcode"}) {
+        // A test pop-up closed before the service has reported the reader on: without the
+        // disable it would stay on for the rest of the technician's visit.
+        QTest::addRow("%s: enable, disable before any report", reader)
+            << reader << QStringList{"enable", "disable"} << QStringList{"enable", "disable"};
+        QTest::addRow("%s: disable, enable before the report", reader)
+            << reader << QStringList{"on", "disable", "enable"} << QStringList{"disable", "enable"};
+        // Once reported, a request for the state the reader is in stays unsent.
+        QTest::addRow("%s: reported after each request", reader)
+            << reader << QStringList{"enable", "on", "enable", "disable", "off", "disable"}
+            << QStringList{"enable", "disable"};
+        QTest::addRow("%s: nothing asked, nothing reported", reader)
+            << reader << QStringList{"disable", "disable"} << QStringList();
+    }
+}
+
+void tst_ValidatorBroker::requestOnItsWayCounts()
+{
+    QFETCH(QString, reader);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, sent);
+    const QString prefix = "tessel/" + reader + "/";
+    BrokerSubscriber sub(m_broker, QStringList{prefix + "enable", prefix + "disable", "tessel/test/marker"});
+    QVERIFY(sub.start());
+
+    QObject* model = reader == "rfid" ? static_cast<QObject*>(m_validator->rfid()) : m_validator->barcode();
+    for (const QString& step : steps) {
+        if (step == "on" || step == "off") {
+            const bool on = step == "on";
+            const QJsonObject device =
+                reader == "rfid" ? QJsonObject{{"rfid", QJsonObject{{"state", on ? 2 : 1}}}}
+                                 : QJsonObject{{"barcode", QJsonObject{{"active", true}, {"enabled", on}}}};
+            QVERIFY(
+                m_broker.publish(Base + "/status",
+                                 QJsonDocument(QJsonObject{{"service", true}, {"device", device}}).toJson()));
+            QTRY_COMPARE(model->property("enabled").toBool(), on);
+        } else {
+            const QByteArray method = (step + (reader == "rfid" ? "Rfid" : "Barcode")).toLatin1();
+            QVERIFY(QMetaObject::invokeMethod(m_validator.get(), method.constData()));
+        }
+    }
+    QVERIFY(flush(sub));
+    QStringList published;
+    for (const BrokerSubscriber::Message& m : sub.messages())
+        if (m.topic.startsWith(prefix))
+            published << m.topic.mid(prefix.size());
+    QCOMPARE(published, sent);
 }
 
 void tst_ValidatorBroker::configRoundTrip()

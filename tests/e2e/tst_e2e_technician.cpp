@@ -18,10 +18,10 @@ const QColor kLevelOk(0x4c, 0xaf, 0x50);
 
 // Window coordinates, from the 480 x 800 layout.
 const QPoint kClock(380, 60);
-const QPoint kPadKeys[10] = {{239, 552}, {115, 321}, {239, 321}, {363, 321}, {115, 398},
-                             {239, 398}, {363, 398}, {115, 475}, {239, 475}, {363, 475}};
-const QRect kLoginButton(70, 605, 340, 50);
-const QPoint kLogin(239, 631);
+const QPoint kPadKeys[10] = {{239, 580}, {115, 349}, {239, 349}, {363, 349}, {115, 426},
+                             {239, 426}, {363, 426}, {115, 503}, {239, 503}, {363, 503}};
+const QRect kLoginButton(70, 632, 340, 50);
+const QPoint kLogin(239, 658);
 const QPoint kBack(30, 35);
 const QPoint kOptions(450, 35);
 const QPoint kLogout(300, 363);

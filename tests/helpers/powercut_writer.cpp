@@ -1,8 +1,8 @@
 // Loops one of the program's own file writers until it is killed, for tst_powercuts:
 //
-//   powercut_writer config|events|deviceid|report <dir>
+//   powercut_writer config|events|deviceid|report|login <dir>
 //
-// Works in <dir> on gui.conf, events.ini, serialnumber or TestReport_*.txt. Each write alternates
+// Works in <dir> on gui.conf, events.ini, serialnumber, TestReport_*.txt or login.ini. Each write alternates
 // between two versions (see the test for what they hold); "ready" on standard output once the
 // first write is done, then it writes again until killed.
 #include "Common/Config.h"
@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: powercut_writer config|events|deviceid|report <dir>\n");
+        std::fprintf(stderr, "usage: powercut_writer config|events|deviceid|report|login <dir>\n");
         return 2;
     }
     const QString kind = QString::fromLocal8Bit(argv[1]);
@@ -96,6 +96,18 @@ int main(int argc, char* argv[])
         for (int i = 0;; ++i) {
             diagnostics->setBuzzer(i % 2 ? QStringLiteral("ERROR") : QStringLiteral("OK"));
             diagnostics->saveReport();
+            if (i == 0)
+                ready();
+        }
+    }
+    if (kind == "login") {
+        // Wrong PINs up to one short of a lock-out (counting those the last run left), then the
+        // right one: every try rewrites the state.
+        const QString pin = config.get("gui/settingsPin").toString();
+        for (int i = 0;; ++i) {
+            const bool last = manager.session().wrongPins() == SessionManager::WrongPinsAllowed - 1;
+            manager.settingsLoginRequest(last ? pin : QStringLiteral("0000"));
+            manager.settingsLogoutRequest();
             if (i == 0)
                 ready();
         }

@@ -51,6 +51,22 @@ void FakeManager::setMessage(const QString& text)
     emit messageChanged();
 }
 
+void FakeManager::setLoginWaitSecs(int secs)
+{
+    if (secs == m_loginWaitSecs)
+        return;
+    m_loginWaitSecs = secs;
+    emit loginWaitSecsChanged();
+}
+
+void FakeManager::setSessionActive(bool active)
+{
+    if (active == m_sessionActive)
+        return;
+    m_sessionActive = active;
+    emit sessionActiveChanged();
+}
+
 void FakeManager::setTransaction(const QVariantMap& transaction)
 {
     m_context->setContextProperty("transaction", transaction);

@@ -27,6 +27,8 @@ class FakeManager : public QObject
     Q_PROPERTY(bool showErrorDesc MEMBER m_showErrorDesc NOTIFY showErrorDescChanged)
     Q_PROPERTY(int displayOffMin MEMBER m_displayOffMin NOTIFY displayOffMinChanged)
     Q_PROPERTY(int shutdownDelaySec MEMBER m_shutdownDelaySec NOTIFY shutdownDelaySecChanged)
+    Q_PROPERTY(int loginWaitSecs READ loginWaitSecs NOTIFY loginWaitSecsChanged)
+    Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY sessionActiveChanged)
     // Set by the test runner from tests/qml/fakes/manager/*.qml.
     Q_PROPERTY(QObject* diagnostics MEMBER m_diagnostics CONSTANT)
     Q_PROPERTY(QObject* clock MEMBER m_clock CONSTANT)
@@ -52,6 +54,11 @@ public:
     QString dynTr() const { return QString(); }
     QString message() const { return m_message; }
     void setMessage(const QString& text);
+    int loginWaitSecs() const { return m_loginWaitSecs; }
+    // Read-only to QML as on GUIManager; the tests set the lock-out here.
+    Q_INVOKABLE void setLoginWaitSecs(int secs);
+    bool sessionActive() const { return m_sessionActive; }
+    Q_INVOKABLE void setSessionActive(bool active);
 
     Q_INVOKABLE void setTransaction(const QVariantMap& transaction);
     Q_INVOKABLE void emitError(const QString& error) { emit errorOccured(error); }
@@ -74,6 +81,8 @@ signals:
     void showErrorDescChanged();
     void displayOffMinChanged();
     void shutdownDelaySecChanged();
+    void loginWaitSecsChanged();
+    void sessionActiveChanged();
     void errorOccured(const QString& error);
     void settingsAccessGranted();
     void settingsAccessDenied();
@@ -130,6 +139,8 @@ private:
     bool m_showErrorDesc = false;
     int m_displayOffMin = 3;
     int m_shutdownDelaySec = 60;
+    int m_loginWaitSecs = 0;
+    bool m_sessionActive = false;
     QObject* m_diagnostics = nullptr;
     QObject* m_clock = nullptr;
     QObject* m_update = nullptr;

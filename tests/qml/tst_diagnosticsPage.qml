@@ -20,6 +20,7 @@ KestrelTestCase {
         diagnostics.reset();
         manager.setScreen("");
         window = load("qrc:/qml/main.qml");
+        manager.setSessionActive(true);
         manager.setScreen("Settings");
         shell = screen(window, "Settings");
         waitForRendering(shell);

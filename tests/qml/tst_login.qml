@@ -10,6 +10,7 @@ KestrelTestCase {
 
     function init() {
         manager.resetRecords();
+        manager.setLoginWaitSecs(0);
         manager.setScreen("");
         window = load("qrc:/qml/main.qml");
         manager.setScreen("Login");
@@ -50,6 +51,10 @@ KestrelTestCase {
         }
     }
 
+    function statusText() {
+        return find(page, "loginStatus").text;
+    }
+
     function test_answer_data() {
         return [
             { tag: "granted", answer: "settingsAccessGranted", screen: "Settings", shakes: false },
@@ -57,7 +62,8 @@ KestrelTestCase {
         ];
     }
 
-    // The PIN goes to the manager; either answer clears it; a grant opens the settings, a denial shakes.
+    // The PIN goes to the manager; either answer clears it; a grant opens the settings, a denial
+    // shakes and says so under the entry for a few seconds.
     function test_answer(row) {
         press(["4", "8", "2", "6"]);
         tap(find(page, "loginButton"));
@@ -75,7 +81,55 @@ KestrelTestCase {
             }
             verify(moved, "the form did not shake");
             tryCompare(form.anchors, "horizontalCenterOffset", 0, 2000);
+            compare(statusText(), tr("Login", "Wrong PIN"));
+            verify(find(page, "loginStatus").visible);
+            tryCompare(find(page, "loginStatus"), "text", "", 5000);
+        } else {
+            compare(statusText(), "");
         }
+    }
+
+    // A new screen starts without the last wrong PIN's line.
+    function test_wrongPinGoneWhenHidden() {
+        manager.settingsAccessDenied();
+        compare(statusText(), tr("Login", "Wrong PIN"));
+        manager.setScreen("ScanScreens");
+        manager.setScreen("Login");
+        compare(statusText(), "");
+    }
+
+    function test_lockout_data() {
+        const s = "Too many wrong PINs.\nTry again in %1 s";
+        const min = "Too many wrong PINs.\nTry again in %1 min";
+        return [
+            { tag: "first lock-out", secs: 30, source: s, count: 30 },
+            { tag: "last second", secs: 1, source: s, count: 1 },
+            { tag: "two minutes in seconds", secs: 120, source: s, count: 120 },
+            { tag: "longer in minutes, rounded up", secs: 121, source: min, count: 3 },
+            { tag: "longest", secs: 900, source: min, count: 15 }
+        ];
+    }
+
+    // The wait shows under the entry and LOGIN stays off, whatever is typed, until it is over; it
+    // takes the place of the wrong PIN's line and follows a language change.
+    function test_lockout(row) {
+        press(["1", "2"]);
+        manager.setLoginWaitSecs(row.secs);
+        manager.settingsAccessDenied();
+        const expected = tr("Login", row.source).arg(row.count);
+        compare(statusText(), expected);
+        if (greek)
+            verify(tr("Login", row.source) !== row.source, "no Greek for " + row.source);
+        press(["3"]);
+        compare(find(page, "loginButton").enabled, false);
+        manager.setMarkedTranslation(true);
+        compare(statusText(), ("«" + row.source + "»").replace("%1", row.count));
+        restoreLanguage();
+
+        // Over: the denial of a moment ago shows again, and LOGIN takes the entry.
+        manager.setLoginWaitSecs(0);
+        compare(find(page, "loginButton").enabled, true);
+        compare(statusText(), tr("Login", "Wrong PIN"));
     }
 
     function test_clearedWhenHiddenAndShown() {

@@ -13,6 +13,7 @@ KestrelTestCase {
         validatorManager.reset();
         manager.setScreen("");
         window = load("qrc:/qml/main.qml");
+        manager.setSessionActive(true);
         manager.setScreen("Settings");
         shell = screen(window, "Settings");
         // The menu lays its rows out after the first frame.

@@ -77,8 +77,8 @@ QString ScreenPixels::screenOf(const QImage& capture)
     if (share(capture, QRect(0, 5, 480, 60), kAccent) > 0.6)
         return QStringLiteral("Settings");
     // The PIN pad: black keys "1" and "9" (their digits are small).
-    if (share(capture, QRect(62, 292, 108, 60), kBlack, 8) > 0.7 &&
-        share(capture, QRect(310, 446, 108, 60), kBlack, 8) > 0.7)
+    if (share(capture, QRect(62, 319, 108, 60), kBlack, 8) > 0.7 &&
+        share(capture, QRect(310, 473, 108, 60), kBlack, 8) > 0.7)
         return QStringLiteral("Login");
     if (share(capture, kSymbol, kValid) > 0.08)
         return QStringLiteral("Valid");

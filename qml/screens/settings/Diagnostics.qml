@@ -132,14 +132,16 @@ Item {
         manager.diagnostics.start();
         root.restoreSerialSelection();
     }
-    // Leaving with a test still up must not leave the LEDs flashing or a reader switched on.
+    // Leaving with a test still up must not leave the LEDs flashing or a reader switched on. When
+    // the session has ended the page goes after the idle screen has set the readers: they are
+    // its to decide then.
     Component.onDestruction: {
         manager.diagnostics.stop();
         if (testDialog.visible)
             root._endDialogTest(root._dialogTest);
-        if (cardPopup.visible)
+        if (cardPopup.visible && manager.sessionActive)
             validatorManager.disableRfid();
-        if (barcodePopup.visible)
+        if (barcodePopup.visible && manager.sessionActive)
             validatorManager.disableBarcode();
     }
 
@@ -272,7 +274,7 @@ Item {
             cardPopup.text = "Tap a card";
             validatorManager.enableRfid();
         }
-        onAboutToHide: validatorManager.disableRfid()
+        onAboutToHide: if (manager.sessionActive) validatorManager.disableRfid()
     }
     Connections {
         target: validatorManager
@@ -291,7 +293,7 @@ Item {
         objectName: "barcodeTestPopup"
         text: "Scan a barcode"
         onAboutToShow: validatorManager.enableBarcode()
-        onAboutToHide: validatorManager.disableBarcode()
+        onAboutToHide: if (manager.sessionActive) validatorManager.disableBarcode()
     }
     Connections {
         target: validatorManager

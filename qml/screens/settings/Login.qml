@@ -10,9 +10,20 @@ Item {
 
     property string pin
     readonly property int padWidth: pad.width
+    // Room for two lines under the entry, kept whether or not a line shows, so the pad never moves.
+    readonly property int statusHeight: 50
+    // How long "Wrong PIN" stays under the entry.
+    readonly property int wrongPinMs: 3000
+    readonly property bool locked: manager.loginWaitSecs > 0
 
     function clear() {
         root.pin = "";
+    }
+
+    function lockoutText() {
+        const wait = Rules.loginWait(manager.loginWaitSecs);
+        return wait.unit === "min" ? qsTr("Too many wrong PINs.\nTry again in %1 min").arg(wait.count)
+                                   : qsTr("Too many wrong PINs.\nTry again in %1 s").arg(wait.count);
     }
 
     Connections {
@@ -25,11 +36,20 @@ Item {
         function onSettingsAccessDenied() {
             console.warn("[QML] Settings access denied");
             root.clear();
+            wrongPin.restart();
             shake.restart();
         }
     }
 
-    onVisibleChanged: root.clear()
+    onVisibleChanged: {
+        root.clear();
+        wrongPin.stop();
+    }
+
+    Timer {
+        id: wrongPin
+        interval: root.wrongPinMs
+    }
 
     Column {
         id: form
@@ -86,6 +106,23 @@ Item {
             }
         }
 
+        Text {
+            objectName: "loginStatus"
+            width: root.padWidth
+            height: root.statusHeight
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            fontSizeMode: Text.Fit
+            minimumPixelSize: 12
+            font.family: Style.fontFamily
+            font.pixelSize: 20
+            font.bold: true
+            color: Style.error
+            // The lock-out says more than the last wrong PIN did.
+            text: (root.locked ? root.lockoutText() : wrongPin.running ? qsTr("Wrong PIN") : "") + manager.dynTr
+        }
+
         NumberPad {
             id: pad
             objectName: "numberPad"
@@ -100,7 +137,7 @@ Item {
             width: root.padWidth
             height: 70
             radius: 4
-            enabled: root.pin !== ""
+            enabled: root.pin !== "" && !root.locked
             opacity: 1.0
             color: enabled ? Material.accent : Style.placeholder
             textColor: "white"

@@ -305,7 +305,8 @@ Item {
         id: barcodePopup
         objectName: "barcodePopup"
         onOpened: validatorManager.enableBarcode()
-        onClosed: validatorManager.disableBarcode()
+        // Closed by the end of the session, it leaves the reader to the idle screen.
+        onClosed: if (manager.sessionActive) validatorManager.disableBarcode()
     }
 
     Connections {
