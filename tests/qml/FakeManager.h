@@ -14,7 +14,7 @@ class FakeManager : public QObject
     // What only the tests use; everything else must be as GUIManager has it.
     Q_CLASSINFO("testOnly", "maintenanceRequests,saveRequests,savedDeviceId,loginRequests,lastLoginPin,"
                             "logoutRequests,lastPowerRequest,setTransaction,emitError,setMarkedTranslation,"
-                            "resetRecords,recorded,setScreen,translationSources")
+                            "resetRecords,recorded,setScreen,translationSources,setLoginWaitSecs,setSessionActive")
     Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY deviceIdChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
