@@ -9,9 +9,7 @@ Item {
 
     // Only for a field being typed into: a pop-up or menu that takes the focus sends it down.
     readonly property bool shown: Qt.inputMethod.visible && root.typing
-    // Judged only while the window is active: an inactive window names no focus item at all (the X
-    // server moving its focus must not drop a keyboard that is in use).
-    readonly property bool typing: !Window.active || Rules.takesTyping(Window.activeFocusItem)
+    readonly property bool typing: Rules.takesTyping(Window.activeFocusItem)
     readonly property bool available: panel.status === Loader.Ready
     // Set by the window once typing may come (after its first frame, on a page where text is typed):
     // the panel is made then, in one go, or at once when asked for.
