@@ -3,6 +3,8 @@
 #include "ExitSignals.h"
 #include "GUIManager.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -21,14 +23,18 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationDomain("tessel.gr");
 
     const QVariantMap overrides = parseCLIArgs();
-    const QString filename = overrides.value("config", QStringLiteral("gui.conf")).toString();
-    Config config(filename, GUIManager::Defaults);
+    const DataFiles files = dataFiles(overrides);
+    const QString dataDir = overrides.value("dataDir").toString();
+    if (!dataDir.isEmpty() && !QDir().mkpath(dataDir))
+        qCritical().noquote() << "ERROR: Cannot make the data directory : " + dataDir;
+    Config config(files.config, GUIManager::Defaults);
     config.addOverrides(overrides);
 
     QFontDatabase::addApplicationFont(":/qml/fonts/DejaVuSans.ttf");
     QGuiApplication::setFont(QFont("DejaVu Sans"));
 
-    GUIManager manager(config);
+    GUIManager manager(config, files.eventLog);
+    manager.diagnostics()->setReportDir(files.reportDir);
     manager::ExitSignals exitSignals;
     QObject::connect(&exitSignals, &manager::ExitSignals::received, &manager, &GUIManager::exitOnSignal);
     manager.load();

@@ -1,11 +1,13 @@
 // The command line: parseCLIArgs() in a child process (it exits the process itself) and the
-// real binary for exit codes and for not touching the configuration on --help/--version.
+// real binary for exit codes, for where its files go, and for not touching the configuration on
+// --help/--version.
 #include "CommandLine.h"
 #include "support/BrokerFixture.h"
 #include "support/ProgramConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -45,6 +47,7 @@ private slots:
     void badCommandLine();
     void helpAndVersionTouchNoFile_data();
     void helpAndVersionTouchNoFile();
+    void createsDefaultConfig_data();
     void createsDefaultConfig();
     void overridesReachTheRunningProgram();
     void invalidPortKeepsTheConfiguredOne();
@@ -74,6 +77,9 @@ void TestCommandLine::overrides_data()
         << "Log with color overridden from user to true";
     QTest::newRow("config file") << QStringList{"-f", "other.conf"} << R"({"config":"other.conf"})"
                                  << "Using configuration file : other.conf";
+    QTest::newRow("data directory") << QStringList{"--data-dir", "/var/lib/kestrel"}
+                                    << R"({"dataDir":"/var/lib/kestrel"})"
+                                    << "Using data directory : /var/lib/kestrel";
     QTest::newRow("host and port") << QStringList{"-H", "broker.local", "--port", "1884"}
                                    << R"({"mqtt/host":"broker.local","mqtt/port":1884})"
                                    << "Setting MQTT Port : 1884";
@@ -135,6 +141,7 @@ void TestCommandLine::helpAndVersionTouchNoFile_data()
         << QStringList{"-f", "x.conf", "--help"} << "Print version and exit";
     QTest::newRow("version") << QStringList{"-V"} << "Kestrel 1.0.21-1-r4o2310d";
     QTest::newRow("version long") << QStringList{"--version", "-f", "x.conf"} << "1.0.21-1-r4o2310d";
+    QTest::newRow("version, with a data directory") << QStringList{"-d", "data", "-V"} << "1.0.21-1-r4o2310d";
 }
 
 void TestCommandLine::helpAndVersionTouchNoFile()
@@ -148,18 +155,32 @@ void TestCommandLine::helpAndVersionTouchNoFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
+void TestCommandLine::createsDefaultConfig_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file"); // as the log names it, relative to the working directory
+    QTest::newRow("config file") << QStringList{"-f", "my.conf"} << "my.conf";
+    QTest::newRow("data directory, made") << QStringList{"-d", "data/kestrel"} << "data/kestrel/gui.conf";
+    QTest::newRow("config file wins over the data directory")
+        << QStringList{"-d", "data", "-f", "my.conf"} << "my.conf";
+}
+
 void TestCommandLine::createsDefaultConfig()
 {
     // The program keeps running once started: wait for the file, then stop it.
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
     QTemporaryDir dir;
     QProcess app;
     app.setWorkingDirectory(dir.path());
-    app.start(KESTREL_APP, {"-f", "my.conf", "-P", "1"});
-    QTRY_VERIFY(QFileInfo::exists(dir.filePath("my.conf")));
+    app.start(KESTREL_APP, args + QStringList{"-P", "1"});
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath(file)));
     app.kill();
     app.waitForFinished(5000);
-    QVERIFY(!QFileInfo::exists(dir.filePath("gui.conf")));
-    QVERIFY(app.readAllStandardError().contains("[Config] Creating default config file : my.conf"));
+    QDirIterator all(dir.path(), {"*.conf"}, QDir::Files, QDirIterator::Subdirectories);
+    QCOMPARE(all.next(), dir.filePath(file));
+    QVERIFY(!all.hasNext());
+    QVERIFY(app.readAllStandardError().contains("[Config] Creating default config file : " + file.toUtf8()));
 }
 
 void TestCommandLine::overridesReachTheRunningProgram()
