@@ -36,6 +36,24 @@ struct Options
 
 } // namespace
 
+void answerHelpOrVersion(int& argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const Options options;
+    QCommandLineParser parser;
+    parser.addOptions(options.all());
+    // A bad command line is left to the full parse, which reports it.
+    if (!parser.parse(arguments) || !(parser.isSet(options.help) || parser.isSet(options.version)))
+        return;
+    // The parser prints with an application object; a core one opens no display.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Kestrel");
+    QCoreApplication::setApplicationVersion(KESTREL_VERSION);
+    parseCLIArgs();
+}
+
 QVariantMap parseCLIArgs()
 {
     const Options options;

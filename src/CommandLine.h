@@ -7,6 +7,10 @@
 // for --help, --version (status 0) and for a bad command line (status 1).
 QVariantMap parseCLIArgs();
 
+// Answers --help and --version (and exits) before the GUI application exists: it would open the
+// display, and a shell on the device has none. Returns when neither is asked.
+void answerHelpOrVersion(int& argc, char* argv[]);
+
 // Where the program keeps its files. By default the configuration and test reports in the working
 // directory and the event log beside the executable (an empty eventLog); all three in the data
 // directory (-d) when one is given, the service's state directory. -f still names the

@@ -11,6 +11,7 @@
 
 int main(int argc, char* argv[])
 {
+    answerHelpOrVersion(argc, argv);
     qputenv("QT_IM_MODULE", chooseInputMethod(qgetenv("QT_IM_MODULE"), inputMethodPluginDirs()));
     applyRenderingDefaults();
     // Only takes effect before the application object exists.

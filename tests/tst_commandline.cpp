@@ -1,6 +1,6 @@
 // The command line: parseCLIArgs() in a child process (it exits the process itself) and the
-// real binary for exit codes, for where its files go, and for not touching the configuration on
-// --help/--version.
+// real binary for exit codes, for where its files go, and for --help/--version touching no file
+// and needing no display.
 #include "CommandLine.h"
 #include "support/BrokerFixture.h"
 #include "support/ProgramConfig.h"
@@ -25,9 +25,11 @@ struct Run
     QByteArray err;
 };
 
-Run runProcess(const QString& program, const QStringList& args, const QString& cwd)
+Run runProcess(const QString& program, const QStringList& args, const QString& cwd,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setWorkingDirectory(cwd);
     p.start(program, args);
     p.waitForFinished(20000);
@@ -45,8 +47,8 @@ private slots:
     void overrides();
     void badCommandLine_data();
     void badCommandLine();
-    void helpAndVersionTouchNoFile_data();
-    void helpAndVersionTouchNoFile();
+    void helpAndVersionNeedNoFileNorDisplay_data();
+    void helpAndVersionNeedNoFileNorDisplay();
     void createsDefaultConfig_data();
     void createsDefaultConfig();
     void overridesReachTheRunningProgram();
@@ -132,7 +134,7 @@ void TestCommandLine::badCommandLine()
     QVERIFY(!QFileInfo::exists(m_dir.filePath("gui.conf")));
 }
 
-void TestCommandLine::helpAndVersionTouchNoFile_data()
+void TestCommandLine::helpAndVersionNeedNoFileNorDisplay_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("text");
@@ -144,12 +146,17 @@ void TestCommandLine::helpAndVersionTouchNoFile_data()
     QTest::newRow("version, with a data directory") << QStringList{"-d", "data", "-V"} << "1.0.21-1-r4o2310d";
 }
 
-void TestCommandLine::helpAndVersionTouchNoFile()
+void TestCommandLine::helpAndVersionNeedNoFileNorDisplay()
 {
+    // As at a shell on the device: the X platform with no X server to reach.
     QFETCH(QStringList, args);
     QFETCH(QString, text);
     QTemporaryDir dir;
-    const Run r = runProcess(KESTREL_APP, args, dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    const Run r = runProcess(KESTREL_APP, args, dir.path(), env);
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.out.contains(text.toUtf8()), r.out.constData());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
