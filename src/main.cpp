@@ -2,6 +2,7 @@
 #include "Common/Config.h"
 #include "ExitSignals.h"
 #include "GUIManager.h"
+#include "ServiceNotifier.h"
 
 #include <QDebug>
 #include <QDir>
@@ -38,6 +39,8 @@ int main(int argc, char* argv[])
     manager.diagnostics()->setReportDir(files.reportDir);
     manager::ExitSignals exitSignals;
     QObject::connect(&exitSignals, &manager::ExitSignals::received, &manager, &GUIManager::exitOnSignal);
+    manager::ServiceNotifier serviceNotifier;
+    serviceNotifier.watch(manager.engine());
     manager.load();
     return app.exec();
 }
