@@ -1,6 +1,7 @@
 # The Debian package (cpack -G DEB, or ./kestrel.sh package): the program and its result sounds
-# under /opt/tessel/kestrel, where it also keeps its configuration and event log; the systemd
-# unit and its environment file; the device's broker files from packaging/broker.
+# under /opt/tessel/kestrel (its configuration, event log and reports live in the service's state
+# directory, /var/lib/kestrel); the systemd unit and its environment file; the polkit rule that
+# lets the service set the time zone; the device's broker files from packaging/broker.
 
 set(KESTREL_INSTALL_DIR /opt/tessel/kestrel)
 set(KESTREL_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
@@ -43,6 +44,8 @@ install(TARGETS kestrel RUNTIME DESTINATION ${KESTREL_INSTALL_DIR})
 install(FILES ${KESTREL_SOUNDS} DESTINATION ${KESTREL_INSTALL_DIR})
 install(FILES ${KESTREL_PACKAGING_DIR}/kestrel.service DESTINATION /lib/systemd/system)
 install(FILES ${KESTREL_PACKAGING_DIR}/kestrel.default DESTINATION /etc/default RENAME kestrel)
+install(FILES ${KESTREL_PACKAGING_DIR}/kestrel-timezone.rules DESTINATION /etc/polkit-1/rules.d
+  RENAME 50-kestrel-timezone.rules)
 install(FILES ${KESTREL_PACKAGING_DIR}/copyright ${KESTREL_PACKAGE_BUILD_DIR}/changelog.Debian.gz
   DESTINATION /usr/share/doc/kestrel)
 install(FILES ${KESTREL_PACKAGING_DIR}/lintian-overrides
@@ -95,13 +98,14 @@ PIN-protected settings area with hardware diagnostics. It talks to the device
 services through the local mosquitto broker, which this package configures:
 loopback only, a password per client made at installation, and an ACL.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the linker cannot see: the QML modules the window imports, the keyboard and the broker.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "mosquitto, qml-module-qtquick2, qml-module-qtquick-window2, \
+# What the linker cannot see: the QML modules the window imports, the keyboard, the broker, the
+# maintainer scripts' adduser and polkit, which reads the time-zone rule.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, polkitd, mosquitto, qml-module-qtquick2, qml-module-qtquick-window2, \
 qml-module-qtquick-controls2, qml-module-qtquick-templates2, qml-module-qtquick-layouts, \
 qml-module-qtgraphicaleffects, qtvirtualkeyboard-plugin, qml-module-qtquick-virtualkeyboard, \
 qml-module-qt-labs-folderlistmodel")
 # Files under /etc are the administrator's: dpkg keeps their edits over upgrades.
-set(_conffiles "/etc/default/kestrel\n")
+set(_conffiles "/etc/default/kestrel\n/etc/polkit-1/rules.d/50-kestrel-timezone.rules\n")
 if(EXISTS ${_broker}/kestrel.conf)
   string(APPEND _conffiles "/etc/mosquitto/conf.d/kestrel.conf\n")
 endif()

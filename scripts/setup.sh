@@ -20,6 +20,8 @@ PACKAGES=(
   adwaita-icon-theme iso-flags-svg
   # messaging, QR codes, fonts
   libmosquitto-dev mosquitto mosquitto-clients libqrcodegencpp-dev fonts-dejavu-core
+  # systemd's readiness and watchdog notifications (sd_notify)
+  libsystemd-dev
   # headless rendering and QR decoding in tests
   xvfb xauth libgl1-mesa-dri zbar-tools
   # the Debian package and its checks (dpkg-shlibdeps, lintian, systemd-analyze)

@@ -1,10 +1,27 @@
 #pragma once
 
+#include <QString>
 #include <QVariantMap>
 
 // Reads the application's argument list into configuration overrides. Exits the process itself
 // for --help, --version (status 0) and for a bad command line (status 1).
 QVariantMap parseCLIArgs();
+
+// Answers --help and --version (and exits) before the GUI application exists: it would open the
+// display, and a shell on the device has none. Returns when neither is asked.
+void answerHelpOrVersion(int& argc, char* argv[]);
+
+// Where the program keeps its files. By default the configuration and test reports in the working
+// directory and the event log beside the executable (an empty eventLog); all three in the data
+// directory (-d) when one is given, the service's state directory. -f still names the
+// configuration file.
+struct DataFiles
+{
+    QString config;
+    QString eventLog;
+    QString reportDir;
+};
+DataFiles dataFiles(const QVariantMap& overrides);
 
 // The input method for the on-screen keyboard: one already in the environment wins, then the
 // device's own plug-in when one of pluginDirs holds it, else Qt Virtual Keyboard. Runs before

@@ -2,13 +2,17 @@
 #include "Common/Config.h"
 #include "ExitSignals.h"
 #include "GUIManager.h"
+#include "ServiceNotifier.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 
 int main(int argc, char* argv[])
 {
+    answerHelpOrVersion(argc, argv);
     qputenv("QT_IM_MODULE", chooseInputMethod(qgetenv("QT_IM_MODULE"), inputMethodPluginDirs()));
     applyRenderingDefaults();
     // Only takes effect before the application object exists.
@@ -21,16 +25,22 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationDomain("tessel.gr");
 
     const QVariantMap overrides = parseCLIArgs();
-    const QString filename = overrides.value("config", QStringLiteral("gui.conf")).toString();
-    Config config(filename, GUIManager::Defaults);
+    const DataFiles files = dataFiles(overrides);
+    const QString dataDir = overrides.value("dataDir").toString();
+    if (!dataDir.isEmpty() && !QDir().mkpath(dataDir))
+        qCritical().noquote() << "ERROR: Cannot make the data directory : " + dataDir;
+    Config config(files.config, GUIManager::Defaults);
     config.addOverrides(overrides);
 
     QFontDatabase::addApplicationFont(":/qml/fonts/DejaVuSans.ttf");
     QGuiApplication::setFont(QFont("DejaVu Sans"));
 
-    GUIManager manager(config);
+    GUIManager manager(config, files.eventLog);
+    manager.diagnostics()->setReportDir(files.reportDir);
     manager::ExitSignals exitSignals;
     QObject::connect(&exitSignals, &manager::ExitSignals::received, &manager, &GUIManager::exitOnSignal);
+    manager::ServiceNotifier serviceNotifier;
+    serviceNotifier.watch(manager.engine());
     manager.load();
     return app.exec();
 }

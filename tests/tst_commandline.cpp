@@ -1,11 +1,13 @@
 // The command line: parseCLIArgs() in a child process (it exits the process itself) and the
-// real binary for exit codes and for not touching the configuration on --help/--version.
+// real binary for exit codes, for where its files go, and for --help/--version touching no file
+// and needing no display.
 #include "CommandLine.h"
 #include "support/BrokerFixture.h"
 #include "support/ProgramConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -23,9 +25,11 @@ struct Run
     QByteArray err;
 };
 
-Run runProcess(const QString& program, const QStringList& args, const QString& cwd)
+Run runProcess(const QString& program, const QStringList& args, const QString& cwd,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setWorkingDirectory(cwd);
     p.start(program, args);
     p.waitForFinished(20000);
@@ -43,8 +47,9 @@ private slots:
     void overrides();
     void badCommandLine_data();
     void badCommandLine();
-    void helpAndVersionTouchNoFile_data();
-    void helpAndVersionTouchNoFile();
+    void helpAndVersionNeedNoFileNorDisplay_data();
+    void helpAndVersionNeedNoFileNorDisplay();
+    void createsDefaultConfig_data();
     void createsDefaultConfig();
     void overridesReachTheRunningProgram();
     void invalidPortKeepsTheConfiguredOne();
@@ -74,6 +79,9 @@ void TestCommandLine::overrides_data()
         << "Log with color overridden from user to true";
     QTest::newRow("config file") << QStringList{"-f", "other.conf"} << R"({"config":"other.conf"})"
                                  << "Using configuration file : other.conf";
+    QTest::newRow("data directory") << QStringList{"--data-dir", "/var/lib/kestrel"}
+                                    << R"({"dataDir":"/var/lib/kestrel"})"
+                                    << "Using data directory : /var/lib/kestrel";
     QTest::newRow("host and port") << QStringList{"-H", "broker.local", "--port", "1884"}
                                    << R"({"mqtt/host":"broker.local","mqtt/port":1884})"
                                    << "Setting MQTT Port : 1884";
@@ -126,7 +134,7 @@ void TestCommandLine::badCommandLine()
     QVERIFY(!QFileInfo::exists(m_dir.filePath("gui.conf")));
 }
 
-void TestCommandLine::helpAndVersionTouchNoFile_data()
+void TestCommandLine::helpAndVersionNeedNoFileNorDisplay_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("text");
@@ -135,31 +143,51 @@ void TestCommandLine::helpAndVersionTouchNoFile_data()
         << QStringList{"-f", "x.conf", "--help"} << "Print version and exit";
     QTest::newRow("version") << QStringList{"-V"} << "Kestrel 1.0.21-1-r4o2310d";
     QTest::newRow("version long") << QStringList{"--version", "-f", "x.conf"} << "1.0.21-1-r4o2310d";
+    QTest::newRow("version, with a data directory") << QStringList{"-d", "data", "-V"} << "1.0.21-1-r4o2310d";
 }
 
-void TestCommandLine::helpAndVersionTouchNoFile()
+void TestCommandLine::helpAndVersionNeedNoFileNorDisplay()
 {
+    // As at a shell on the device: the X platform with no X server to reach.
     QFETCH(QStringList, args);
     QFETCH(QString, text);
     QTemporaryDir dir;
-    const Run r = runProcess(KESTREL_APP, args, dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    const Run r = runProcess(KESTREL_APP, args, dir.path(), env);
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.out.contains(text.toUtf8()), r.out.constData());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
+void TestCommandLine::createsDefaultConfig_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file"); // as the log names it, relative to the working directory
+    QTest::newRow("config file") << QStringList{"-f", "my.conf"} << "my.conf";
+    QTest::newRow("data directory, made") << QStringList{"-d", "data/kestrel"} << "data/kestrel/gui.conf";
+    QTest::newRow("config file wins over the data directory")
+        << QStringList{"-d", "data", "-f", "my.conf"} << "my.conf";
+}
+
 void TestCommandLine::createsDefaultConfig()
 {
     // The program keeps running once started: wait for the file, then stop it.
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
     QTemporaryDir dir;
     QProcess app;
     app.setWorkingDirectory(dir.path());
-    app.start(KESTREL_APP, {"-f", "my.conf", "-P", "1"});
-    QTRY_VERIFY(QFileInfo::exists(dir.filePath("my.conf")));
+    app.start(KESTREL_APP, args + QStringList{"-P", "1"});
+    QTRY_VERIFY(QFileInfo::exists(dir.filePath(file)));
     app.kill();
     app.waitForFinished(5000);
-    QVERIFY(!QFileInfo::exists(dir.filePath("gui.conf")));
-    QVERIFY(app.readAllStandardError().contains("[Config] Creating default config file : my.conf"));
+    QDirIterator all(dir.path(), {"*.conf"}, QDir::Files, QDirIterator::Subdirectories);
+    QCOMPARE(all.next(), dir.filePath(file));
+    QVERIFY(!all.hasNext());
+    QVERIFY(app.readAllStandardError().contains("[Config] Creating default config file : " + file.toUtf8()));
 }
 
 void TestCommandLine::overridesReachTheRunningProgram()

@@ -12,7 +12,7 @@
 #   --clients DIR     one file per client, "name:password" (default /etc/tessel/mqtt); the file of
 #                     client NAME is readable by root and, when it exists, the group mqtt-NAME
 #   --ui-config FILE  the user interface's configuration file, whose [mqtt] username and password
-#                     are set to the "ui" client's (default /opt/tessel/kestrel/gui.conf; an empty
+#                     are set to the "ui" client's (default /var/lib/kestrel/gui.conf; an empty
 #                     value leaves it alone); created when missing, kept owner-only
 set -eu
 
@@ -20,7 +20,7 @@ CLIENTS="zuv rfid barcode board inspector network device ui management"
 
 passwd_file=/etc/mosquitto/kestrel.passwd
 clients_dir=/etc/tessel/mqtt
-ui_config=/opt/tessel/kestrel/gui.conf
+ui_config=/var/lib/kestrel/gui.conf
 
 while [ $# -gt 0 ]; do
   case "$1" in

@@ -1,12 +1,26 @@
 // The Debian package as an installer sees it: its files and their modes, its control data, the
-// systemd unit, the program run from the unpacked tree, and lintian's verdict. The package itself
-// is made once by the "package_deb" fixture.
+// systemd unit and its sandbox, the polkit rule, the program run from the unpacked tree (also as an
+// unprivileged user, as the service runs it), and lintian's verdict. The package itself is made
+// once by the "package_deb" fixture.
+#include "support/BrokerFixture.h"
+#include "support/KestrelWindow.h"
+#include "support/ScreenPixels.h"
+#include "support/SimulatorProcess.h"
+#include "support/VirtualDisplay.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QJSEngine>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +51,7 @@ Run run(const QString& program, const QStringList& args, int timeoutMs = 60000,
 }
 
 const QString Deb = QStringLiteral(KESTREL_DEB);
+const QString PolkitRule = QStringLiteral("./etc/polkit-1/rules.d/50-kestrel-timezone.rules");
 const QString BrokerSource = QStringLiteral(KESTREL_SOURCE_DIR "/packaging/broker");
 
 // Where a file of packaging/broker lands: the configuration and ACL where mosquitto reads them,
@@ -64,7 +79,12 @@ private slots:
     void unitVerifies();
     void unitContract_data();
     void unitContract();
+    void unitExposure();
+    void polkitRule_data();
+    void polkitRule();
     void programStartsFromUnpackedTree();
+    void programRunsUnprivileged();
+    void installUpgradeAndPurge();
     void lintianFindsNoError();
 
 private:
@@ -105,6 +125,7 @@ void TestPackage::files_data()
                           << "-rw-r--r--";
     QTest::newRow("environment") << "./etc/default/kestrel"
                                  << "-rw-r--r--";
+    QTest::newRow("polkit rule") << PolkitRule << "-rw-r--r--";
     QTest::newRow("copyright") << "./usr/share/doc/kestrel/copyright"
                                << "-rw-r--r--";
     QTest::newRow("changelog") << "./usr/share/doc/kestrel/changelog.Debian.gz"
@@ -135,6 +156,7 @@ void TestPackage::nothingElseShipped()
                          "./opt/tessel/kestrel/Invalid.wav",
                          "./lib/systemd/system/kestrel.service",
                          "./etc/default/kestrel",
+                         PolkitRule,
                          "./usr/share/doc/kestrel/copyright",
                          "./usr/share/doc/kestrel/changelog.Debian.gz",
                          "./usr/share/lintian/overrides/kestrel"};
@@ -204,8 +226,14 @@ void TestPackage::unitContract_data()
     QTest::newRow("restart always") << unit << "Restart=always";
     QTest::newRow("sigterm") << unit << "KillSignal=SIGTERM";
     QTest::newRow("environment file") << unit << "EnvironmentFile=/etc/default/kestrel";
+    // The program's files in the state directory that systemd makes for the user postinst makes.
     QTest::newRow("command line")
-        << unit << "ExecStart=/opt/tessel/kestrel/kestrel -f /opt/tessel/kestrel/gui.conf $KESTREL_ARGS";
+        << unit << "ExecStart=/opt/tessel/kestrel/kestrel -d /var/lib/kestrel $KESTREL_ARGS";
+    QTest::newRow("state directory") << unit << "StateDirectory=kestrel";
+    QTest::newRow("user") << unit << "User=kestrel";
+    // The program says when its first frame is drawn and pings from its GUI thread.
+    QTest::newRow("notify") << unit << "Type=notify";
+    QTest::newRow("watchdog") << unit << "WatchdogSec=10";
     QTest::newRow("platform") << "etc/default/kestrel"
                               << "QT_QPA_PLATFORM=eglfs";
 }
@@ -220,6 +248,75 @@ void TestPackage::unitContract()
     QVERIFY2(lines.contains(setting), qPrintable(setting));
 }
 
+void TestPackage::unitExposure()
+{
+    // systemd's own rating of the sandbox: 0 is a unit that can touch nothing, 10 one that runs as
+    // root with everything open.
+    const Run security = run("systemd-analyze", {"security", "--offline=true", "--no-pager", unitFile()});
+    QVERIFY2(security.code == 0, qPrintable(security.out + security.err));
+    static const QRegularExpression overall(R"(Overall exposure level for kestrel\.service: (\d+\.\d))");
+    const QRegularExpressionMatch m = overall.match(security.out);
+    QVERIFY2(m.hasMatch(), qPrintable(security.out));
+    QVERIFY2(m.captured(1).toDouble() <= 2.0, qPrintable(security.out));
+}
+
+void TestPackage::polkitRule_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("result"); // "" when the rule leaves the decision to polkit's defaults
+    const QString timedate = "org.freedesktop.timedate1.";
+    QTest::newRow("kestrel sets the time zone") << "kestrel" << timedate + "set-timezone"
+                                                << "yes";
+    QTest::newRow("kestrel sets the time") << "kestrel" << timedate + "set-time"
+                                           << "";
+    QTest::newRow("kestrel switches NTP") << "kestrel" << timedate + "set-ntp"
+                                          << "";
+    QTest::newRow("kestrel sets the RTC mode") << "kestrel" << timedate + "set-local-rtc"
+                                               << "";
+    QTest::newRow("kestrel reboots") << "kestrel"
+                                     << "org.freedesktop.login1.reboot"
+                                     << "";
+    QTest::newRow("another user sets the time zone") << "nobody" << timedate + "set-timezone"
+                                                     << "";
+}
+
+void TestPackage::polkitRule()
+{
+    // The shipped rule run against a stand-in for polkit's JavaScript API.
+    QFETCH(QString, user);
+    QFETCH(QString, action);
+    QFETCH(QString, result);
+    QFile file(m_root.filePath(PolkitRule));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJSEngine js;
+    js.evaluate(R"(
+        var rules = [];
+        var polkit = {
+            Result: { YES: "yes", NO: "no", AUTH_ADMIN: "auth_admin", AUTH_SELF: "auth_self" },
+            addRule: function (rule) { rules.push(rule); },
+            log: function () {}
+        };
+        function decide(user, id) {
+            var action = { id: id, lookup: function () { return undefined; } };
+            var subject = { user: user, local: true, active: false, groups: [user],
+                            isInGroup: function (group) { return group === user; },
+                            isInNetGroup: function () { return false; } };
+            for (var i = 0; i < rules.length; ++i) {
+                var answer = rules[i](action, subject);
+                if (answer !== undefined && answer !== null)
+                    return answer;
+            }
+            return "";
+        })");
+    const QJSValue loaded = js.evaluate(QString::fromUtf8(file.readAll()), file.fileName());
+    QVERIFY2(!loaded.isError(), qPrintable(loaded.toString()));
+    QCOMPARE(js.evaluate("rules.length").toInt(), 1);
+    const QJSValue answer = js.globalObject().property("decide").call({user, action});
+    QVERIFY2(!answer.isError(), qPrintable(answer.toString()));
+    QCOMPARE(answer.toString(), result);
+}
+
 void TestPackage::programStartsFromUnpackedTree()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -231,6 +328,263 @@ void TestPackage::programStartsFromUnpackedTree()
     const Run sections = run("readelf", {"-S", m_root.filePath("opt/tessel/kestrel/kestrel")});
     QVERIFY(sections.code == 0);
     QVERIFY(!sections.out.contains(".debug_info"));
+}
+
+void TestPackage::programRunsUnprivileged()
+{
+    // As the service runs it: another user with no capabilities and no way to gain any, the program
+    // directory root's, only the state directory writable, the working directory "/". On a real X
+    // server, for the technician's taps.
+    if (::geteuid() != 0)
+        QSKIP("only root may start the program as another user");
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (setpriv.isEmpty())
+        QSKIP("setpriv (util-linux) is missing");
+    const struct passwd* nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+
+    // The unpacked tree is root's; its folder must only be passable.
+    QVERIFY(QFile::setPermissions(m_root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                     QFile::ExeOther));
+    const QString programDir = m_root.filePath("opt/tessel/kestrel");
+    const auto listing = [&programDir] {
+        QStringList files;
+        QDirIterator it(programDir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        return files;
+    };
+    const QStringList shipped = listing();
+
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    BrokerFixture broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    {
+        QFile conf(state.filePath("gui.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QString("[gui]\ndeviceId=%1\nlocale=en_IE\n[mqtt]\nhost=127.0.0.1\nport=%2\n")
+                       .arg(state.filePath("serialnumber"))
+                       .arg(broker.port())
+                       .toUtf8());
+        QFile serial(state.filePath("serialnumber"));
+        QVERIFY(serial.open(QIODevice::WriteOnly));
+        serial.write("K12345678\n");
+    }
+    for (const QString& path : {state.path(), state.filePath("gui.conf"), state.filePath("serialnumber")})
+        QVERIFY(::chown(QFile::encodeName(path).constData(), uid, gid) == 0);
+
+    SimulatorProcess sim(KESTREL_SIM);
+    QVERIFY2(sim.start(broker.port()), qPrintable(sim.output()));
+    VirtualDisplay display;
+    QVERIFY2(display.start(), qPrintable(display.errorString()));
+    QTemporaryDir scratch; // the working directory ("/" for the service) and captures: root's
+    KestrelWindow window;
+    window.setLauncher({setpriv, QString("--reuid=%1").arg(uid), QString("--regid=%1").arg(gid),
+                        "--clear-groups", "--no-new-privs", "--inh-caps=-all", "--bounding-set=-all", "--"});
+    QVERIFY2(window.start(programDir + "/kestrel", scratch.path(), display.name(), {"-d", state.path()}),
+             qPrintable(window.errorString()));
+    QVERIFY2(window.waitForScreen("ScanScreens", 0, 60000), qPrintable(window.errorString()));
+
+    // A passenger's tap.
+    int from = window.mark();
+    sim.command("valid");
+    QVERIFY2(window.waitForScreen("Valid", from), qPrintable(window.errorString()));
+
+    // The technician's way to a diagnostics report: three taps on the clock, the PIN, Diagnostics,
+    // FINISH.
+    const QColor accent(0x00, 0xad, 0xd7);
+    QVERIFY2(window.waitForScreen("ScanScreens", from), qPrintable(window.errorString()));
+    from = window.mark();
+    QVERIFY(window.tap(380, 60, 3, 150));
+    QVERIFY2(window.waitForScreen("Login", from), qPrintable(window.errorString()));
+    const QPoint keys[10] = {{239, 552}, {115, 321}, {239, 321}, {363, 321}, {115, 398},
+                             {239, 398}, {363, 398}, {115, 475}, {239, 475}, {363, 475}};
+    for (const QChar digit : QString("4826"))
+        QVERIFY(window.tap(keys[digit.digitValue()].x(), keys[digit.digitValue()].y()));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), QRect(70, 605, 340, 50), accent) > 0.5,
+                             10000);
+    from = window.mark();
+    QVERIFY(window.tap(239, 631));
+    QVERIFY2(window.waitForScreen("Settings", from), qPrintable(window.errorString()));
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    from = window.mark();
+    QVERIFY(window.tap(240, 200));
+    QVERIFY(window.waitForLine("[Diagnostics] Starting Diagnostic check", from) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), QRect(330, 715, 130, 50), accent) > 0.6,
+                             10000);
+    QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
+    from = window.mark();
+    QVERIFY(window.tap(396, 740));
+    QVERIFY(window.waitForLine(
+                "[Diagnostics] Saving Diagnostics report to : " + state.path() + "/TestReport_", from) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(state.path()).entryList({"TestReport_*.txt"}).isEmpty(), 10000);
+
+    QCOMPARE(window.terminate(), 0);
+
+    // Everything it wrote is in the state directory, the user's own; the program directory is as
+    // shipped.
+    QFile events(state.filePath("events.ini"));
+    QVERIFY2(events.open(QIODevice::ReadOnly), "no events.ini in the state directory");
+    QVERIFY(events.readAll().contains("Application started"));
+    const QStringList reports = QDir(state.path()).entryList({"TestReport_*.txt"});
+    QCOMPARE(reports.size(), 1);
+    for (const QString& name : {QString("events.ini"), reports.first()}) {
+        struct stat st = {};
+        QVERIFY(::stat(QFile::encodeName(state.filePath(name)).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, uid);
+    }
+    QCOMPARE(listing(), shipped);
+}
+
+namespace {
+
+// A copy-on-write view of this machine in which dpkg may install and purge for real: "/" overlaid
+// with an upper layer on /dev/shm (a file system apart from "/"), in a mount namespace of its own,
+// chrooted into. What the steps change stays in the upper layer for the test to read.
+class ThrowawaySystem
+{
+public:
+    ThrowawaySystem() : m_dir("/dev/shm/kestrel-install-XXXXXX")
+    {
+        QDir(m_dir.path()).mkpath("upper");
+        QDir(m_dir.path()).mkpath("work");
+        QDir(m_dir.path()).mkpath("merged");
+    }
+    bool isValid() const { return m_dir.isValid(); }
+    // The upper layer's copy of a path of the throwaway system ("/var/lib/kestrel/gui.conf").
+    QString upper(const QString& path) const { return m_dir.path() + "/upper" + path; }
+    Run step(const QString& command) const
+    {
+        const QString script =
+            QString("set -e\n"
+                    "mount -t overlay overlay -o lowerdir=/,upperdir=%1/upper,workdir=%1/work "
+                    "%1/merged\n"
+                    "mount --rbind /dev %1/merged/dev\n"
+                    "mount -t proc proc %1/merged/proc\n"
+                    "exec chroot %1/merged /bin/sh -ec \"$0\"")
+                .arg(m_dir.path());
+        return run("unshare", {"--mount", "--propagation", "private", "sh", "-c", script, command}, 240000);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// uid:gid and octal mode.
+QString ownerAndMode(const QString& path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    return QString("%1:%2 %3").arg(st.st_uid).arg(st.st_gid).arg(st.st_mode & 07777, 0, 8);
+}
+
+// Absent from the upper layer, or hidden there by a whiteout (a character device 0:0).
+bool isGone(const QString& path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return true;
+    return S_ISCHR(st.st_mode) && st.st_rdev == 0;
+}
+
+} // namespace
+
+void TestPackage::installUpgradeAndPurge()
+{
+    // The maintainer scripts for real, on a throwaway copy of this machine: an earlier package's
+    // data beside the program, the package installed over it, installed again, purged.
+    if (::geteuid() != 0)
+        QSKIP("installing needs root");
+    ThrowawaySystem system;
+    QVERIFY(system.isValid());
+    const Run probe = system.step("true");
+    if (probe.code != 0)
+        QSKIP(qPrintable("no overlay mount here: " + probe.err));
+
+    const QByteArray oldConfig = "[gui]\nlocale=en_IE\nsettingsPin=9371\n";
+    const QByteArray oldEvents = "[events]\n1\\category=General\n1\\name=Application started\nsize=1\n";
+    const QString old = "/opt/tessel/kestrel/";
+    QVERIFY(writeFile(system.upper(old + "gui.conf"), oldConfig));
+    QVERIFY(writeFile(system.upper(old + "events.ini"), oldEvents));
+    QVERIFY(writeFile(system.upper(old + "TestReport_20261201_0930.txt"), "report"));
+    QVERIFY(QDir().mkpath(system.upper("/tmp")));
+    QVERIFY(QFile::copy(Deb, system.upper("/tmp/kestrel.deb")));
+    // What the package needs is a matter for the dependency check; the scripts are tested here.
+    const QString install = "dpkg -i --force-depends /tmp/kestrel.deb";
+
+    Run r = system.step(install);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+
+    // The user, in the device groups this system has.
+    const QString passwd = QString::fromUtf8(readAll(system.upper("/etc/passwd")));
+    static const QRegularExpression user(R"(^kestrel:x:(\d+):(\d+):[^:]*:/var/lib/kestrel:(\S+)$)",
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch entry = user.match(passwd);
+    QVERIFY2(entry.hasMatch(), qPrintable(passwd.right(500)));
+    QVERIFY2(entry.captured(1).toInt() < 1000, "not a system user");
+    QVERIFY(entry.captured(3).endsWith("nologin") || entry.captured(3) == "/bin/false");
+    const QString ids = entry.captured(1) + ':' + entry.captured(2);
+    const QStringList groups = QString::fromUtf8(readAll(system.upper("/etc/group"))).split('\n');
+    QFile hostGroups("/etc/group");
+    QVERIFY(hostGroups.open(QIODevice::ReadOnly));
+    const QString host = QString::fromUtf8(hostGroups.readAll());
+    for (const QString& group : QStringList{"video", "input", "render", "dialout", "audio"}) {
+        if (!host.contains(QRegularExpression("^" + group + ":", QRegularExpression::MultilineOption)))
+            continue;
+        const QStringList line = groups.filter(QRegularExpression("^" + group + ":"));
+        QCOMPARE(line.size(), 1);
+        QVERIFY2(line.first().section(':', 3).split(',').contains("kestrel"), qPrintable(line.first()));
+    }
+
+    // The earlier package's data moved into the state directory, the user's alone; the passwords
+    // added to the configuration, the rest of it kept.
+    const QString state = "/var/lib/kestrel/";
+    QCOMPARE(ownerAndMode(system.upper(state)), ids + " 700");
+    for (const QString& name : QStringList{"gui.conf", "events.ini", "TestReport_20261201_0930.txt"}) {
+        QCOMPARE(ownerAndMode(system.upper(state + name)), ids + " 600");
+        QVERIFY2(!QFileInfo::exists(system.upper(old + name)), qPrintable(name + " left behind"));
+    }
+    QCOMPARE(readAll(system.upper(state + "events.ini")), oldEvents);
+    const QByteArray config = readAll(system.upper(state + "gui.conf"));
+    QVERIFY2(config.startsWith(oldConfig) && config.contains("[mqtt]\nusername=ui\npassword="), config);
+    // The program's folder stays root's.
+    QCOMPARE(ownerAndMode(system.upper("/opt/tessel/kestrel/kestrel")), "0:0 755");
+    QCOMPARE(ownerAndMode(system.upper("/opt/tessel/kestrel")), "0:0 755");
+
+    // Installed again with an old file back beside the program: the state directory's stays, and
+    // so does the other.
+    QVERIFY(writeFile(system.upper(old + "gui.conf"), "[gui]\nlocale=de_DE\n"));
+    r = system.step(install);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(readAll(system.upper(state + "gui.conf")), config);
+    QCOMPARE(readAll(system.upper(old + "gui.conf")), QByteArray("[gui]\nlocale=de_DE\n"));
+
+    // Purged: the data goes, the user stays.
+    r = system.step("dpkg --purge kestrel");
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY(isGone(system.upper(state)));
+    QVERIFY(isGone(system.upper(old + "gui.conf")));
+    QVERIFY(QString::fromUtf8(readAll(system.upper("/etc/passwd"))).contains("\nkestrel:"));
 }
 
 void TestPackage::lintianFindsNoError()

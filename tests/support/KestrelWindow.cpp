@@ -56,7 +56,10 @@ bool KestrelWindow::start(const QString& program, const QString& workDir, const 
     m_process->setProcessEnvironment(env);
     m_process->setWorkingDirectory(workDir);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    m_process->start(program, QStringList{"-e"} + arguments);
+    if (m_launcher.isEmpty())
+        m_process->start(program, QStringList{"-e"} + arguments);
+    else
+        m_process->start(m_launcher.first(), m_launcher.mid(1) + QStringList{program, "-e"} + arguments);
     if (!m_process->waitForStarted(10000)) {
         m_error = "cannot start " + program + ": " + m_process->errorString();
         return false;
@@ -89,6 +92,17 @@ void KestrelWindow::stop()
     endProcess(m_process.get(), 5000);
     lines();
     m_process.reset();
+}
+
+int KestrelWindow::terminate(int graceMillis)
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return -1;
+    m_process->terminate();
+    const bool ended = m_process->waitForFinished(graceMillis);
+    const int code = ended && m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+    stop();
+    return code;
 }
 
 bool KestrelWindow::isRunning() const

@@ -21,10 +21,16 @@ public:
     KestrelWindow(const KestrelWindow&) = delete;
     KestrelWindow& operator=(const KestrelWindow&) = delete;
 
+    // A command the program is started through, its arguments before the program's path (setpriv,
+    // to run it as another user). Set before start().
+    void setLauncher(const QStringList& launcher) { m_launcher = launcher; }
     // Starts `program` with `arguments` (plus -e) in workDir on the display and waits for its window.
     bool start(const QString& program, const QString& workDir, const QString& display,
                const QStringList& arguments = {}, int timeoutMillis = 60000);
     void stop();
+    // Sends SIGTERM as a service manager would and returns the exit status, or -1 when the program
+    // crashed or had to be killed.
+    int terminate(int graceMillis = 10000);
     bool isRunning() const;
 
     // Log lines so far; mark() is the position a later wait starts from.
@@ -59,6 +65,7 @@ private:
                  int timeoutMillis = 15000);
 
     std::unique_ptr<QProcess> m_process;
+    QStringList m_launcher;
     QProcessEnvironment m_toolEnvironment;
     QString m_workDir;
     QString m_windowId;
