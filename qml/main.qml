@@ -22,16 +22,19 @@ ApplicationWindow {
         { name: "OutOfOrder", source: "qrc:/qml/screens/OutOfOrder.qml" },
         { name: "OutOfService", source: "qrc:/qml/screens/OutOfService.qml" },
         { name: "ScreenSaver", source: "qrc:/qml/screens/ScreenSaver.qml" },
-        { name: "Settings", source: "qrc:/qml/screens/settings/Main.qml", setUp: true },
+        { name: "Settings", source: "qrc:/qml/screens/settings/Main.qml", technician: true },
         { name: "Login", source: "qrc:/qml/screens/settings/Login.qml" }
     ]
     property string currentScreen: "Busy"
     // Set by the first frame; starts the background creation of the pages.
     property bool preload: false
-    // Set once a set-up or technician page has been shown. Only then are the settings pages (those
-    // marked setUp) and the keyboard made, in the background: a validator that only ever serves
-    // passengers does not keep them in memory.
+    // Set once a set-up or technician page has been shown. Only then is the keyboard made, in the
+    // background: a validator that only ever serves passengers does not keep it in memory.
     property bool setUpSeen: false
+    // Set once the PIN page or the settings have been shown: only then are the settings pages (those
+    // marked technician) made, in the background. Not on the serial-number entry: placed in its
+    // hidden slot, the settings shell resets itself, and the reset sends down a keyboard in use there.
+    property bool technicianSeen: false
 
     x: 0
     y: -1 // the device's panel needs the window one pixel above its top edge
@@ -48,6 +51,8 @@ ApplicationWindow {
         Qt.inputMethod.hide();
         if (Rules.isSetUpScreen(currentScreen))
             setUpSeen = true;
+        if (Rules.isTechnicianScreen(currentScreen))
+            technicianSeen = true;
     }
 
     // The first frame starts the background creation; later frames need no handler.
@@ -89,7 +94,7 @@ ApplicationWindow {
             anchors.fill: parent
             // Kept once created; a page asked for before its background creation ends is finished at once.
             property bool created: false
-            active: created || visible || (window.preload && (!modelData.setUp || window.setUpSeen))
+            active: created || visible || (window.preload && (!modelData.technician || window.technicianSeen))
             asynchronous: !visible
             source: modelData.source
             visible: window.currentScreen === modelData.name

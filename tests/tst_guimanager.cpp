@@ -115,6 +115,8 @@ private slots:
     void startsBusyThenIdleFromValidatorStatus();
     void cardTap_data();
     void cardTap();
+    void cardRetry_data();
+    void cardRetry();
     void sameResultTwiceGetsFreshTimeout();
     void screenTimeoutRules();
     void sessionHoldsTheScreen();
@@ -337,6 +339,52 @@ void TestGUIManager::cardTap()
     // Back to the idle screen when the time-out runs out.
     QTRY_COMPARE_WITH_TIMEOUT(gm->screen(), QString("ScanScreens"), 5000);
     QCOMPARE(screens, (QStringList{screen, "ScanScreens"}));
+}
+
+void TestGUIManager::cardRetry_data()
+{
+    QTest::addColumn<bool>("technician");
+    QTest::newRow("passenger") << false;
+    QTest::newRow("technician session") << true;
+}
+
+void TestGUIManager::cardRetry()
+{
+    QFETCH(bool, technician);
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    publish("tessel/board/status", R"({"service": true, "device": {"active": true, "ignition": true}})");
+    publish("tessel/zuv/status", kOnline);
+    QTRY_COMPARE(gm->screen(), QString("ScanScreens"));
+    QVERIFY(gm->board().ignition());
+    if (technician) {
+        gm->settingsLoginRequest(m_config->get("gui/settingsPin").toString());
+        gm->setMaintenanceScreen();
+        QCOMPARE(gm->screen(), QString("Settings"));
+    }
+
+    BrokerSubscriber audio(m_broker, QStringList{"tessel/inspector/audio/play", "tessel/ui/info"});
+    QVERIFY(audio.start());
+    QStringList screens;
+    connect(gm.get(), &GUIManager::screenChanged, this, [&] { screens << gm->screen(); });
+    publish("tessel/zuv/rfid/retry", QByteArray());
+    if (technician) {
+        // Left alone: no screen, no sound, no time-out.
+        QVERIFY(settle(audio));
+        QCOMPARE(gm->screen(), QString("Settings"));
+        QCOMPARE(topics(audio.messages(), "tessel/ui/info"), QStringList());
+        QVERIFY(!gm->screenTimer().isActive());
+        QCOMPARE(screens, QStringList());
+        return;
+    }
+    QTRY_COMPARE(gm->screen(), QString("Retry"));
+    QVERIFY(gm->screenTimer().isActive());
+    QCOMPARE(gm->screenTimer().interval(), 3000);
+    QVERIFY(audio.waitForTopic("tessel/inspector/audio/play"));
+    QCOMPARE(json(audio.messages("tessel/inspector/audio/play").first().payload).value("filepath").toString(),
+             QString("/opt/tessel/kestrel/Invalid.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(gm->screen(), QString("ScanScreens"), 5000);
+    QCOMPARE(screens, (QStringList{"Retry", "ScanScreens"}));
 }
 
 void TestGUIManager::sameResultTwiceGetsFreshTimeout()

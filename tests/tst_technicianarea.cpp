@@ -15,10 +15,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 const QByteArray kIgnitionOn = R"({"service": true, "device": {"active": true, "ignition": true}})";
 const QByteArray kIgnitionOff = R"({"service": true, "device": {"active": true, "ignition": false}})";
+
+// The program with its window on a broker of its own, the technician logged in.
+struct Area
+{
+    BrokerFixture broker;
+    QTemporaryDir dir;
+    std::unique_ptr<Config> config;
+    std::unique_ptr<GUIManager> manager;
+    QQuickWindow* window = nullptr;
+    QQuickItem* shell = nullptr;
+    QQuickItem* stack = nullptr;
+};
 
 } // namespace
 
@@ -28,9 +42,75 @@ class TestTechnicianArea : public QObject
 private slots:
     void leaving_data();
     void leaving();
+    void leavingWithTheBarcodePopupOpen_data();
+    void leavingWithTheBarcodePopupOpen();
     void readersOverTheVisit_data();
     void readersOverTheVisit();
+
+private:
+    void enter(Area& area);
+    void leave(Area& area, const QString& way);
+    void tapItem(Area& area, const char* objectName);
 };
+
+void TestTechnicianArea::enter(Area& area)
+{
+    QVERIFY2(area.broker.start(), qPrintable(area.broker.errorString()));
+    QFile serial(area.dir.filePath("serialnumber"));
+    QVERIFY(serial.open(QIODevice::WriteOnly));
+    serial.write("K20261213");
+    serial.close();
+    area.config = std::make_unique<Config>(area.dir.filePath("gui.conf"), GUIManager::Defaults);
+    area.config->addOverrides({{"mqtt/host", area.broker.host()},
+                               {"mqtt/port", int(area.broker.port())},
+                               {"log/stderr", false},
+                               {"log/syslog", false}});
+    area.config->set("gui/deviceId", area.dir.filePath("serialnumber"));
+    area.manager = std::make_unique<GUIManager>(*area.config, area.dir.filePath("events.ini"));
+    GUIManager& manager = *area.manager;
+    manager.load();
+    area.window = qobject_cast<QQuickWindow*>(manager.engine().rootObjects().value(0));
+    QVERIFY(area.window);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.mqtt().isConnected(), 5000);
+    QVERIFY(area.broker.publish("tessel/board/status", kIgnitionOn));
+    QTRY_VERIFY(manager.board().ignition());
+
+    // As the clock's taps would: the PIN page takes the grant and opens the settings.
+    manager.setMaintenanceScreen();
+    QTRY_COMPARE(manager.screen(), QString("Login"));
+    manager.settingsLoginRequest(area.config->get("gui/settingsPin").toString());
+    QTRY_COMPARE(manager.screen(), QString("Settings"));
+    QQuickItem* shellLoader = findItem(area.window->contentItem(), "screen_Settings");
+    QVERIFY(shellLoader);
+    area.shell = shellLoader->property("item").value<QQuickItem*>();
+    QVERIFY(area.shell);
+    area.stack = area.shell->property("stack").value<QQuickItem*>();
+    QVERIFY(area.stack);
+}
+
+void TestTechnicianArea::leave(Area& area, const QString& way)
+{
+    GUIManager& manager = *area.manager;
+    if (way == "logout")
+        manager.settingsLogoutRequest();
+    else if (way == "expiry")
+        QVERIFY(QMetaObject::invokeMethod(&manager.session(), "onExpired"));
+    else
+        QVERIFY(area.broker.publish("tessel/board/status", kIgnitionOff));
+
+    QTRY_VERIFY(manager.screen() != "Settings");
+    QVERIFY(!manager.session().sessionActive());
+    QTRY_COMPARE(area.stack->property("depth").toInt(), 1);
+}
+
+void TestTechnicianArea::tapItem(Area& area, const char* objectName)
+{
+    QQuickItem* item = area.shell->findChild<QQuickItem*>(objectName);
+    QVERIFY2(item, objectName);
+    QTRY_VERIFY2(item->isVisible() && item->isEnabled(), objectName);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(area.window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
 
 void TestTechnicianArea::leaving_data()
 {
@@ -47,40 +127,15 @@ void TestTechnicianArea::leaving()
     QFETCH(int, entry);
     QFETCH(QString, way);
 
-    BrokerFixture broker;
-    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
-    QTemporaryDir dir;
-    QFile serial(dir.filePath("serialnumber"));
-    QVERIFY(serial.open(QIODevice::WriteOnly));
-    serial.write("K20261213");
-    serial.close();
-    Config config(dir.filePath("gui.conf"), GUIManager::Defaults);
-    config.addOverrides({{"mqtt/host", broker.host()},
-                         {"mqtt/port", int(broker.port())},
-                         {"log/stderr", false},
-                         {"log/syslog", false}});
-    config.set("gui/deviceId", dir.filePath("serialnumber"));
-    GUIManager manager(config, dir.filePath("events.ini"));
-    manager.load();
-    auto* window = qobject_cast<QQuickWindow*>(manager.engine().rootObjects().value(0));
-    QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(manager.mqtt().isConnected(), 5000);
-    QVERIFY(broker.publish("tessel/board/status", kIgnitionOn));
-    QTRY_VERIFY(manager.board().ignition());
+    Area area;
+    enter(area);
+    if (QTest::currentTestFailed())
+        return;
+    GUIManager& manager = *area.manager;
+    QQuickItem* shell = area.shell;
+    QQuickItem* stack = area.stack;
 
-    // As the clock's taps would: the PIN page takes the grant and opens the settings.
-    manager.setMaintenanceScreen();
-    QTRY_COMPARE(manager.screen(), QString("Login"));
-    manager.settingsLoginRequest(config.get("gui/settingsPin").toString());
-    QTRY_COMPARE(manager.screen(), QString("Settings"));
-    QQuickItem* shellLoader = findItem(window->contentItem(), "screen_Settings");
-    QVERIFY(shellLoader);
-    auto* shell = shellLoader->property("item").value<QQuickItem*>();
-    QVERIFY(shell);
-    auto* stack = shell->property("stack").value<QQuickItem*>();
-    QVERIFY(stack);
-
-    BrokerSubscriber requests(broker, "tessel/board/status/get");
+    BrokerSubscriber requests(area.broker, "tessel/board/status/get");
     QVERIFY(requests.start());
     QVariant opened;
     QVERIFY(QMetaObject::invokeMethod(shell, "open", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, entry)));
@@ -95,16 +150,9 @@ void TestTechnicianArea::leaving()
     QVERIFY(confirm);
     QTRY_VERIFY(confirm->property("opened").toBool());
 
-    if (way == "logout")
-        manager.settingsLogoutRequest();
-    else if (way == "expiry")
-        QVERIFY(QMetaObject::invokeMethod(&manager.session(), "onExpired"));
-    else
-        QVERIFY(broker.publish("tessel/board/status", kIgnitionOff));
-
-    QTRY_VERIFY(manager.screen() != "Settings");
-    QVERIFY(!manager.session().sessionActive());
-    QTRY_COMPARE(stack->property("depth").toInt(), 1);
+    leave(area, way);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY(!manager.diagnostics()->running());
     QTRY_VERIFY(!confirm->property("visible").toBool());
     QVERIFY(!QGuiApplication::inputMethod()->isVisible());
@@ -112,6 +160,74 @@ void TestTechnicianArea::leaving()
     requests.clear();
     QTest::qWait(1500);
     QCOMPARE(requests.count(), 0);
+}
+
+void TestTechnicianArea::leavingWithTheBarcodePopupOpen_data()
+{
+    QTest::addColumn<bool>("online"); // else the validator reports nothing: out of order
+    QTest::addColumn<QString>("way");
+    for (bool online : {false, true}) {
+        for (const char* way : {"logout", "expiry", "ignition off"})
+            QTest::addRow("%s, %s", online ? "online" : "out of order", way) << online << QString(way);
+    }
+}
+
+void TestTechnicianArea::leavingWithTheBarcodePopupOpen()
+{
+    QFETCH(bool, online);
+    QFETCH(QString, way);
+
+    Area area;
+    enter(area);
+    if (QTest::currentTestFailed())
+        return;
+    GUIManager& manager = *area.manager;
+    if (online) {
+        // Both readers reading, as on the passenger screens before the visit.
+        QVERIFY(area.broker.publish(
+            "tessel/zuv/status",
+            R"({"service": true, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true, "hasObu": true},
+                "device": {"rfid": {"active": true, "state": 2}, "barcode": {"active": true, "enabled": true}}})"));
+        QTRY_COMPARE(manager.validator().status(), QString("online"));
+    }
+    BrokerSubscriber reader(area.broker, QStringList{"tessel/barcode/enable", "tessel/barcode/disable"});
+    QVERIFY(reader.start());
+
+    // Options, "Scan Config QR": the pop-up has the barcode reader read.
+    tapItem(area, "optionsButton");
+    auto* options = area.shell->findChild<QObject*>("optionsMenu");
+    QVERIFY(options);
+    QTRY_VERIFY(options->property("opened").toBool());
+    tapItem(area, "scanConfig");
+    auto* popup = area.shell->findChild<QObject*>("barcodePopup");
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    if (!online) {
+        QVERIFY(reader.waitForTopic("tessel/barcode/enable"));
+        // The reader says it reads, as the device does after the request.
+        QVERIFY(area.broker.publish(
+            "tessel/zuv/status",
+            R"({"service": true, "device": {"barcode": {"active": true, "enabled": true}}})"));
+    }
+    QTRY_VERIFY(manager.validator().barcode()->enabled());
+    reader.clear();
+
+    leave(area, way);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(!popup->property("visible").toBool());
+    // The pop-up's own request comes after its closing transition.
+    QTest::qWait(1000);
+    const QList<BrokerSubscriber::Message> requests = reader.messages();
+    const QString last = requests.isEmpty() ? QString("none") : requests.last().topic;
+    if (online && way != "ignition off") {
+        // Back on the passenger screen, which asked the reader to read: the pop-up going must not
+        // stop it.
+        QVERIFY2(last != "tessel/barcode/disable",
+                 "the passenger screen shows with the barcode reader stopped");
+    } else {
+        QCOMPARE(last, QString("tessel/barcode/disable"));
+    }
 }
 
 void TestTechnicianArea::readersOverTheVisit_data()

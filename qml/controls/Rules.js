@@ -42,6 +42,11 @@ function isSetUpScreen(name) {
     return name === "InitPage" || name === "Login" || name === "Settings";
 }
 
+// The technician's pages: the PIN and the settings.
+function isTechnicianScreen(name) {
+    return name === "Login" || name === "Settings";
+}
+
 // The idle screen's animation: mode 0 shows the card frames, mode 1 the ticket frames.
 var cardMode = 0;
 var ticketMode = 1;

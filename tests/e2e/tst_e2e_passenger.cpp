@@ -38,25 +38,28 @@ void TestE2ePassenger::resultsAndReturnToIdle()
     {
         const char* command;
         const char* screen;
-        const char* contents; // in the program's "Contents : " line
+        const char* contents; // in the program's "Contents : " line; none for a retry
     };
     const Tap taps[] = {
         {"valid pass", "Valid", "(valid, true)"},
         {"invalid 207", "AlreadyValid", "(denyReasonId, 207)"},
         {"invalid 103", "AlreadyValid", "(denyReasonId, 103)"},
         {"invalid 101", "Invalid", "(denyReasonId, 101)"},
+        {"retry", "Retry", nullptr},
         {"valid journeys", "Valid", "(valid, true)"},
     };
     for (const Tap& tap : taps) {
         const QString row = QString(" [%1]").arg(tap.command);
         const int from = window.mark();
         device.sim().command(tap.command);
-        const int contents = window.waitForLine("Contents : ", from);
-        QVERIFY2(contents >= 0, qPrintable("no transaction logged" + row));
-        QVERIFY2(window.lines().at(contents).contains(tap.contents),
-                 qPrintable(window.lines().at(contents) + row));
+        if (tap.contents) {
+            const int contents = window.waitForLine("Contents : ", from);
+            QVERIFY2(contents >= 0, qPrintable("no transaction logged" + row));
+            QVERIFY2(window.lines().at(contents).contains(tap.contents),
+                     qPrintable(window.lines().at(contents) + row));
+        }
         QVERIFY2(window.waitForScreen(tap.screen, from), qPrintable(window.errorString() + row));
-        if (ScreenPixels::lightShare(window.lastCapture(), kDetails) < 0.004)
+        if (tap.contents && ScreenPixels::lightShare(window.lastCapture(), kDetails) < 0.004)
             QFAIL(qPrintable("no details under the symbol" + row + ": " +
                              window.save(window.lastCapture(), "details")));
         const int shown = window.waitForLine("[QML] Screen changed : " + QString(tap.screen), from);

@@ -38,13 +38,14 @@ KestrelTestCase {
         compare(find(window.contentItem, "header").visible, row.header);
     }
 
-    // The settings pages and the keyboard are made once a page where text is typed has been shown,
-    // in the background; a validator that only serves passengers never makes them.
+    // The keyboard is made once a page where text is typed has been shown, the settings pages once a
+    // technician's page has, in the background; a validator that only serves passengers makes neither.
     function test_setUpPagesMadeWhenNeeded_data() {
         return [
-            { tag: "passengers only", screens: ["ScanScreens", "Valid", "Invalid", "ScanScreens"], made: false },
-            { tag: "PIN entry", screens: ["ScanScreens", "Login"], made: true },
-            { tag: "first set-up", screens: ["InitPage"], made: true }
+            { tag: "passengers only", screens: ["ScanScreens", "Valid", "Invalid", "ScanScreens"], settings: false,
+              keyboard: false },
+            { tag: "PIN entry", screens: ["ScanScreens", "Login"], settings: true, keyboard: true },
+            { tag: "first set-up", screens: ["InitPage"], settings: false, keyboard: true }
         ];
     }
 
@@ -61,15 +62,14 @@ KestrelTestCase {
             if (name !== "Settings")
                 screen(window, name);
         }
-        if (row.made) {
+        if (row.settings) {
             tryVerify(function () { return settings.status === Loader.Ready; }, 10000, "Settings never made");
             verify(!settings.visible);
-            verify(keyboard.active, "keyboard never made");
         } else {
             wait(100);
             compare(settings.status, Loader.Null);
-            verify(!keyboard.active);
         }
+        compare(keyboard.active, row.keyboard);
     }
 
     // The scan prompts switch between themselves; the manager keeps the last word.

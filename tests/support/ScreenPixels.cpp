@@ -10,8 +10,10 @@ const QColor kError(0xdb, 0x4a, 0x37);
 const QColor kAccent(0x00, 0xad, 0xd7);
 const QColor kBlack(0, 0, 0);
 
-// Where the result symbol sits on "Valid", "AlreadyValid" and "Invalid".
+// Where the result symbol sits on "Valid", "AlreadyValid", "Invalid" and "Retry".
 const QRect kSymbol(100, 120, 280, 240);
+// Inside the warning triangle, left of its mark; the hole of the retry arrow's ring.
+const QRect kSymbolCentre(190, 240, 30, 50);
 // The base of the out-of-order triangle, below where the invalid cross ends.
 const QRect kTriangleBase(100, 360, 280, 35);
 
@@ -82,8 +84,13 @@ QString ScreenPixels::screenOf(const QImage& capture)
         return QStringLiteral("Login");
     if (share(capture, kSymbol, kValid) > 0.08)
         return QStringLiteral("Valid");
-    if (share(capture, kSymbol, kWarning) > 0.08)
-        return QStringLiteral("AlreadyValid");
+    if (share(capture, kSymbol, kWarning) > 0.08) {
+        const double centre = share(capture, kSymbolCentre, kWarning);
+        if (centre > 0.5)
+            return QStringLiteral("AlreadyValid");
+        if (centre < 0.05)
+            return QStringLiteral("Retry");
+    }
     if (share(capture, kTriangleBase, kError) > 0.3)
         return QStringLiteral("OutOfOrder");
     if (share(capture, kSymbol, kError) > 0.05)
