@@ -94,6 +94,8 @@ Item {
         clip: true
 
         Item {
+            objectName: "generalPage"
+
             Flickable {
                 anchors.fill: parent
                 contentHeight: general.height + 40
@@ -128,6 +130,8 @@ Item {
         }
 
         Item {
+            objectName: "ethernetPage"
+
             Flickable {
                 anchors.fill: parent
                 anchors.bottomMargin: root.configureHeight + root.configureBottomMargin + 10
