@@ -2,10 +2,15 @@
 // kestrel-gallery <output folder>. Passenger screens with representative transactions, then the
 // technician's area after a real login, with the device simulator's states on a private broker.
 // Needs OpenGL (Xvfb + Mesa), since the tinted symbols are shader effects.
+// Every capture is checked as it is taken, and any fault fails the run with a line on standard error:
+// what the capture is about (page, pop-up, tab) is shown, fully opaque and inside the window, controls
+// are tapped through the window only where a finger could reach them, a field being typed into sits
+// above the keyboard, and no two captures have the same pixels unless listed below.
 #include "CommandLine.h"
 #include "Common/Config.h"
 #include "GUIManager.h"
 #include "Model/Transaction.h"
+#include "ShotChecks.h"
 #include "support/BrokerFixture.h"
 #include "support/ItemFinder.h"
 
@@ -14,6 +19,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QInputMethod>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,13 +36,28 @@
 
 namespace {
 
+// The objects a capture is about, or why they cannot be named (yet).
+struct Subject
+{
+    QObjectList objects;
+    QString missing;
+};
+using SubjectOf = std::function<Subject(QQuickWindow*)>;
+
 struct Shot
 {
     QString file;
     QString screen;
     QByteArray transaction; // JSON of the validator's result, or empty
     std::function<void(QQuickWindow*)> prepare;
+    // What the picture is about, to be seen whole; the screen's page when not given.
+    SubjectOf subject = {};
+    // A field is being typed into: the keyboard is up and the field above it.
+    bool typing = false;
 };
+
+// Long enough for any page, pop-up or keyboard to end its transition.
+constexpr int SettleMs = 3000;
 
 void wait(int ms)
 {
@@ -44,9 +66,55 @@ void wait(int ms)
     loop.exec();
 }
 
+// Runs the event loop until `done` holds or the time is up; whether it holds.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        wait(20);
+    }
+    return true;
+}
+
+// Faults met while preparing the shot being taken: a control no finger could have tapped.
+QStringList& preparationFaults()
+{
+    static QStringList faults;
+    return faults;
+}
+
 QQuickItem* findItem(QQuickWindow* window, const QString& name)
 {
     return findItem(window->contentItem(), name);
+}
+
+// Items by the visual tree; other objects (pop-ups) by the item that declares them.
+void collect(QQuickItem* item, const QString& name, QObjectList& found)
+{
+    if (item->objectName() == name)
+        found << item;
+    for (QObject* child : item->children()) {
+        if (child->objectName() == name && !qobject_cast<QQuickItem*>(child))
+            found << child;
+    }
+    for (QQuickItem* child : item->childItems())
+        collect(child, name, found);
+}
+
+// The first shown object of that name (a page being destroyed may still hold a namesake), else the
+// first of any.
+QObject* findShown(QQuickWindow* window, const QString& name)
+{
+    QObjectList found;
+    collect(window->contentItem(), name, found);
+    for (QObject* object : found) {
+        if (object->property("visible").toBool())
+            return object;
+    }
+    return found.value(0);
 }
 
 QObject* screenItem(QQuickWindow* window, const QString& screen)
@@ -55,24 +123,131 @@ QObject* screenItem(QQuickWindow* window, const QString& screen)
     return loader ? loader->property("item").value<QObject*>() : nullptr;
 }
 
-// A control's own click, as a tap would give it.
-void click(QQuickWindow* window, const QString& name)
+Subject screenPage(QQuickWindow* window, const QString& screen)
 {
-    if (QQuickItem* item = findItem(window, name))
-        QMetaObject::invokeMethod(item, "clicked");
-    else
-        std::fprintf(stderr, "no item %s\n", qPrintable(name));
-    wait(400); // pages slide in, pop-ups fade in
+    if (QObject* page = screenItem(window, screen))
+        return {{page}, {}};
+    return {{}, "the screen " + screen + " is not loaded"};
+}
+
+// The settings page on top of the stack, once it has stopped moving.
+Subject settingsPage(QQuickWindow* window)
+{
+    QQuickItem* stack = findItem(window, "settingsStack");
+    if (!stack)
+        return {{}, "there is no settings stack"};
+    if (stack->property("busy").toBool())
+        return {{}, "the settings stack is still in transition"};
+    if (auto* page = stack->property("currentItem").value<QQuickItem*>())
+        return {{page}, {}};
+    return {{}, "the settings stack shows no page"};
+}
+
+// The menu and every one of its rows.
+Subject settingsMenu(QQuickWindow* window)
+{
+    Subject subject = settingsPage(window);
+    if (!subject.missing.isEmpty())
+        return subject;
+    auto* menu = qobject_cast<QQuickItem*>(subject.objects.first());
+    if (menu->objectName() != "settingsMenu")
+        return {{}, "the settings stack shows " + menu->objectName() + ", not the menu"};
+    int rows = 0;
+    for (QQuickItem* row : menu->property("contentItem").value<QQuickItem*>()->childItems()) {
+        if (row->objectName().startsWith("entry_")) {
+            subject.objects << row;
+            ++rows;
+        }
+    }
+    const int count = menu->property("count").toInt();
+    if (rows != count || count == 0)
+        return {{}, QString("the menu has %1 of its %2 rows").arg(rows).arg(count)};
+    return subject;
+}
+
+// A tab of the network page, by its index, as the page around it.
+Subject networkTab(QQuickWindow* window, int index)
+{
+    Subject subject = settingsPage(window);
+    if (!subject.missing.isEmpty())
+        return subject;
+    QQuickItem* pages = findItem(qobject_cast<QQuickItem*>(subject.objects.first()), "networkPages");
+    QQuickItem* tab = nullptr;
+    if (pages)
+        QMetaObject::invokeMethod(pages, "itemAt", Q_RETURN_ARG(QQuickItem*, tab), Q_ARG(int, index));
+    if (!tab)
+        return {{}, QString("the network page has no tab %1").arg(index)};
+    subject.objects << tab;
+    return subject;
+}
+
+SubjectOf popup(const QString& name)
+{
+    return [name](QQuickWindow* window) -> Subject {
+        if (QObject* object = findShown(window, name))
+            return {{object}, {}};
+        return {{}, "there is no pop-up " + name};
+    };
+}
+
+// Both subjects, as over a page.
+SubjectOf both(SubjectOf first, SubjectOf second)
+{
+    return [first, second](QQuickWindow* window) {
+        Subject subject = first(window);
+        const Subject more = second(window);
+        subject.objects << more.objects;
+        if (!more.missing.isEmpty())
+            subject.missing += (subject.missing.isEmpty() ? "" : "; ") + more.missing;
+        return subject;
+    };
+}
+
+// Waits until the settings pages have stopped moving.
+void settle(QQuickWindow* window)
+{
+    if (QQuickItem* stack = findItem(window, "settingsStack"))
+        waitUntil([stack] { return !stack->isVisible() || !stack->property("busy").toBool(); }, SettleMs);
+}
+
+// A tap on the centre of a control, through the window, once a finger could reach it. A control
+// that no finger could reach is a fault of the shot, and is not tapped.
+void tap(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = nullptr;
+    QStringList faults;
+    wait(20); // no finger is faster than a frame
+    waitUntil(
+        [&] {
+            item = qobject_cast<QQuickItem*>(findShown(window, name));
+            faults = item ? gallery::tapFaults(item, window) : QStringList{"there is none"};
+            return faults.isEmpty();
+        },
+        SettleMs);
+    for (const QString& fault : faults)
+        preparationFaults() << "cannot tap " + name + ": " + fault;
+    if (!faults.isEmpty())
+        return;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // A finger, not a mouse: nothing is left hovered.
+    static QTouchDevice* const finger = QTest::createTouchDevice();
+    QTest::touchEvent(window, finger).press(0, centre.toPoint(), window);
+    QTest::touchEvent(window, finger).release(0, centre.toPoint(), window);
+    settle(window);
+}
+
+// Back to the menu, as on entering the area.
+void backToMenu(QQuickWindow* window)
+{
+    QMetaObject::invokeMethod(screenItem(window, "Settings"), "reset");
+    settle(window);
 }
 
 // Opens a settings menu entry from the menu.
-void openEntry(QQuickWindow* window, int index)
+void openEntry(QQuickWindow* window, const QString& key)
 {
-    QObject* shell = screenItem(window, "Settings");
-    QMetaObject::invokeMethod(shell, "reset");
-    QVariant opened;
-    QMetaObject::invokeMethod(shell, "open", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, index));
-    wait(400);
+    backToMenu(window);
+    tap(window, "entry_" + key);
 }
 
 QByteArray card(int type, const QByteArray& cardJson, const char* product = "Adult single")
@@ -84,68 +259,119 @@ QByteArray card(int type, const QByteArray& cardJson, const char* product = "Adu
 QList<Shot> technicianShots()
 {
     return {
-        {"Settings-menu",
+        {"Settings-menu", "Settings", {}, backToMenu, settingsMenu},
+        {"Settings-Validator",
          "Settings",
          {},
-         [](QQuickWindow* w) { QMetaObject::invokeMethod(screenItem(w, "Settings"), "reset"); }},
-        {"Settings-Validator", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 0); }},
+         [](QQuickWindow* w) { openEntry(w, "Validator"); },
+         settingsPage},
         {"Settings-ValidatorConfig",
          "Settings",
          {},
          [](QQuickWindow* w) {
-             openEntry(w, 0);
-             click(w, "configureButton");
-         }},
-        {"Settings-EventLog", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 7); }},
+             openEntry(w, "Validator");
+             tap(w, "configureButton");
+         },
+         settingsPage},
+        {"Settings-EventLog",
+         "Settings",
+         {},
+         [](QQuickWindow* w) { openEntry(w, "Event Log"); },
+         settingsPage},
         {"Settings-Diagnostics",
          "Settings",
          {},
          [](QQuickWindow* w) {
-             openEntry(w, 1);
+             openEntry(w, "Diagnostics");
              wait(2500); // a few check cycles fill the table
-         }},
-        {"Settings-Network-General", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 5); }},
+         },
+         settingsPage},
+        {"Settings-Network-General",
+         "Settings",
+         {},
+         [](QQuickWindow* w) { openEntry(w, "Network"); },
+         [](QQuickWindow* w) { return networkTab(w, 0); }},
         {"Settings-Network-Ethernet",
          "Settings",
          {},
          [](QQuickWindow* w) {
-             openEntry(w, 5);
-             click(w, "ethernetTab");
-         }},
+             openEntry(w, "Network");
+             tap(w, "ethernetTab");
+         },
+         [](QQuickWindow* w) { return networkTab(w, 1); }},
         {"Settings-EthernetConfig",
          "Settings",
          {},
          [](QQuickWindow* w) {
-             openEntry(w, 5);
-             click(w, "ethernetTab");
-             click(w, "configureButton");
-         }},
-        {"Settings-Display", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 4); }},
-        {"Settings-Audio", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 3); }},
-        {"Settings-Region", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 2); }},
-        {"Settings-Update", "Settings", {}, [](QQuickWindow* w) { openEntry(w, 6); }},
+             openEntry(w, "Network");
+             tap(w, "ethernetTab");
+             tap(w, "configureButton");
+         },
+         settingsPage},
+        {"Settings-Display", "Settings", {}, [](QQuickWindow* w) { openEntry(w, "Display"); }, settingsPage},
+        {"Settings-Audio", "Settings", {}, [](QQuickWindow* w) { openEntry(w, "Audio"); }, settingsPage},
+        {"Settings-Region", "Settings", {}, [](QQuickWindow* w) { openEntry(w, "Region"); }, settingsPage},
+        {"Settings-Update", "Settings", {}, [](QQuickWindow* w) { openEntry(w, "Update"); }, settingsPage},
         {"Settings-options",
          "Settings",
          {},
          [](QQuickWindow* w) {
-             QMetaObject::invokeMethod(screenItem(w, "Settings"), "reset");
-             click(w, "optionsButton");
-         }},
+             backToMenu(w);
+             tap(w, "optionsButton");
+         },
+         both(settingsMenu, popup("optionsMenu"))},
     };
+}
+
+// The Ethernet configuration with an address being typed; the method is manual by then.
+Shot typingShot()
+{
+    return {"Settings-EthernetConfig-keyboard",
+            "Settings",
+            {},
+            [](QQuickWindow* w) {
+                openEntry(w, "Network");
+                tap(w, "ethernetTab");
+                tap(w, "configureButton");
+                if (QObject* field = findShown(w, "dns1Field"))
+                    field->setProperty("text", "8.8.4.4");
+                tap(w, "dns1Field");
+            },
+            settingsPage,
+            true};
 }
 
 // Each manual test of the diagnostics screen, with its pop-up open, and the report.
 QList<Shot> diagnosticsShots()
 {
+    struct Test
+    {
+        const char* name;
+        SubjectOf subject;
+    };
+    const QList<Test> tests = {
+        {"buzzer", popup("testDialog")},
+        {"leds", popup("testDialog")},
+        {"rfid", popup("cardTestPopup")},
+        {"barcode", popup("barcodeTestPopup")},
+        {"speaker", popup("testDialog")},
+        {"sensor", popup("testDialog")},
+        {"rgb", settingsPage},
+        {"serial", popup("serialPopup")},
+        {"finish", popup("reportPopup")},
+    };
     QList<Shot> list;
-    for (const char* test :
-         {"buzzer", "leds", "rfid", "barcode", "speaker", "sensor", "rgb", "serial", "finish"}) {
-        const QString button = QString(test) + "Button";
-        list.append({QString("Diagnostics-") + test, "Settings", {}, [button](QQuickWindow* w) {
-                         openEntry(w, 1);
-                         click(w, button);
+    for (const Test& test : tests) {
+        const QString button = QString(test.name) + "Button";
+        list.append({QString("Diagnostics-") + test.name,
+                     "Settings",
+                     {},
+                     [button](QQuickWindow* w) {
+                         openEntry(w, "Diagnostics");
+                         tap(w, button);
                          wait(button == "finishButton" ? 1500 : 300); // the report is written
-                     }});
+                     },
+                     test.subject});
     }
     return list;
 }
@@ -169,13 +395,12 @@ QList<Shot> shots()
          "InitPage",
          {},
          [](QQuickWindow* window) {
-             if (QQuickItem* field = findItem(window, "serialField")) {
+             if (QQuickItem* field = findItem(window, "serialField"))
                  field->setProperty("text", "K1234");
-                 field->forceActiveFocus();
-                 QGuiApplication::inputMethod()->show();
-             }
-             wait(400);
-         }},
+             tap(window, "serialField");
+         },
+         {},
+         true},
         {"Busy", "Busy", {}, {}},
         {"ScanScreens-card",
          "ScanScreens",
@@ -237,7 +462,7 @@ QList<Shot> shots()
     };
 }
 
-bool grab(QQuickWindow* window, const QString& path)
+QImage grab(QQuickWindow* window)
 {
     // Two swapped frames: the first may still show the previous screen's last state.
     for (int i = 0; i < 2; ++i) {
@@ -247,18 +472,37 @@ bool grab(QQuickWindow* window, const QString& path)
         window->update();
         loop.exec();
     }
-    return window->grabWindow().save(path);
+    return window->grabWindow();
 }
 
-// Sets the screen, prepares it and grabs it. The manager may move the screen on its own in between
-// (a status message of the simulator); the shot is then taken again.
-bool take(GUIManager& manager, QQuickWindow* window, const Shot& shot, const QString& path)
+// What keeps the shot's subject from being seen whole now.
+QStringList faultsOf(QQuickWindow* window, const Shot& shot)
+{
+    const Subject subject = shot.subject ? shot.subject(window) : screenPage(window, shot.screen);
+    QStringList faults;
+    if (!subject.missing.isEmpty())
+        faults << subject.missing;
+    for (QObject* object : subject.objects)
+        faults << gallery::shownFaults(object, window);
+    if (shot.typing) {
+        faults << gallery::typingFaults(window);
+    } else if (QQuickItem* keyboard = findItem(window, "keyboard"); keyboard && keyboard->isVisible()) {
+        faults << "the keyboard is up with nothing being typed";
+    }
+    return faults;
+}
+
+// Sets the screen, prepares it, waits for its subject to be seen whole and grabs it; `faults` are
+// those of the state the picture shows. The manager may move the screen on its own in between (a
+// status message of the simulator); the shot is then taken again.
+bool take(GUIManager& manager, QQuickWindow* window, const Shot& shot, QImage* image, QStringList* faults)
 {
     QVariantMap tx = Transaction().toMap();
     // Translated texts of the model (deny reasons) follow the language of the moment.
     if (!shot.transaction.isEmpty())
         tx = Transaction(QJsonDocument::fromJson(shot.transaction).object()).toMap();
     for (int attempt = 0; attempt < 3; ++attempt) {
+        preparationFaults().clear();
         manager.engine().rootContext()->setContextProperty("transaction", tx);
         manager.setMessage(shot.screen == "OutOfOrder"
                                ? "E042\nReader not responding"
@@ -267,7 +511,32 @@ bool take(GUIManager& manager, QQuickWindow* window, const Shot& shot, const QSt
         wait(50);
         if (shot.prepare)
             shot.prepare(window);
-        if (grab(window, path) && manager.screen() == shot.screen)
+        // Pages slide in, pop-ups fade in.
+        waitUntil([&] { return faultsOf(window, shot).isEmpty(); }, SettleMs);
+        *image = grab(window);
+        *faults = preparationFaults() + faultsOf(window, shot);
+        if (!image->isNull() && manager.screen() == shot.screen)
+            return true;
+    }
+    return false;
+}
+
+// Captures that may have the same pixels, and why.
+struct SamePixels
+{
+    QString first;
+    QString second;
+    const char* reason;
+};
+const QList<SamePixels> SamePixelsAllowed = {
+    {"en-ScreenSaver", "el-ScreenSaver", "a logo on the background, without a word of either language"},
+    {"en-Diagnostics-rgb", "el-Diagnostics-rgb", "one colour over the whole window, nothing else"},
+};
+
+bool mayBeSame(const QString& a, const QString& b)
+{
+    for (const SamePixels& same : SamePixelsAllowed) {
+        if ((same.first == a && same.second == b) || (same.first == b && same.second == a))
             return true;
     }
     return false;
@@ -328,19 +597,32 @@ int main(int argc, char* argv[])
 
     int failures = 0;
     int taken = 0;
+    auto fail = [&](const QString& name, const QString& fault) {
+        std::fprintf(stderr, "FAILED %s: %s\n", qPrintable(name), qPrintable(fault));
+        ++failures;
+    };
+    QHash<QByteArray, QString> seen; // the pixels' hash, and the first capture with them
     auto shoot = [&](const QString& lang, const Shot& shot) {
-        const QString path = QDir(out).filePath(lang + "-" + shot.file + ".png");
-        if (take(manager, window, shot, path)) {
+        const QString name = lang + "-" + shot.file;
+        QImage image;
+        QStringList faults;
+        if (take(manager, window, shot, &image, &faults) && image.save(QDir(out).filePath(name + ".png")))
             ++taken;
-        } else {
-            std::fprintf(stderr, "could not take %s (screen %s)\n", qPrintable(path),
-                         qPrintable(manager.screen()));
-            ++failures;
+        else
+            fail(name, "not taken (the screen is " + manager.screen() + ")");
+        for (const QString& fault : faults)
+            fail(name, fault);
+        if (!image.isNull()) {
+            const QByteArray hash = gallery::pixelHash(image);
+            if (seen.contains(hash) && !mayBeSame(seen.value(hash), name))
+                fail(name, "has the very pixels of " + seen.value(hash));
+            seen.insert(hash, seen.value(hash, name));
         }
         QGuiApplication::inputMethod()->hide();
         window->contentItem()->forceActiveFocus();
     };
     const QString pin = config.get("gui/settingsPin").toString();
+    manager::Ethernet& ethernet = *manager.network().ethernet();
     for (const QString& language : {QStringLiteral("en_IE"), QStringLiteral("el_GR")}) {
         manager.setLanguage(language);
         const QString lang = language.left(2);
@@ -357,11 +639,20 @@ int main(int argc, char* argv[])
         wait(200);
         for (const Shot& shot : technicianShots() + diagnosticsShots())
             shoot(lang, shot);
+        // Addresses are typed in manual mode only; the method is the page's until saved, and
+        // is given back unsaved.
+        const QString method = ethernet.method();
+        ethernet.setMethod("manual");
+        shoot(lang, typingShot());
+        backToMenu(window);
+        ethernet.setMethod(method);
         manager.settingsLogoutRequest();
         wait(200);
     }
     sim.terminate();
     sim.waitForFinished(3000);
     std::printf("%d screens in %s\n", taken, qPrintable(out));
+    if (failures)
+        std::fprintf(stderr, "%d checks failed\n", failures);
     return failures ? 1 : 0;
 }

@@ -97,6 +97,8 @@ Item {
         clip: true
 
         Item {
+            objectName: "generalPage"
+
             Flickable {
                 anchors.fill: parent
                 contentHeight: general.height + 40
@@ -131,6 +133,8 @@ Item {
         }
 
         Item {
+            objectName: "ethernetPage"
+
             Flickable {
                 anchors.fill: parent
                 anchors.bottomMargin: root.configureHeight + root.configureBottomMargin + 10
