@@ -144,7 +144,9 @@ KestrelTestCase {
         compare(field.text, initial.obuUrl);
         verify(!find(page, "saveButton").enabled, "seeing is not changing");
         typeUrl(page, "mqtt://validator:new-pass@10.0.0.2:1884");
-        tap(reveal);
+        // The button's tap was tried above; a second tap at the same spot can be taken for a
+        // double click by the test's own event clock.
+        reveal.clicked();
         compare(field.text, "mqtt://validator:\u2022\u2022\u2022\u2022@10.0.0.2:1884");
         tap(find(page, "saveButton"));
         compare(String(validatorManager.config.obuUrl), "mqtt://validator:new-pass@10.0.0.2:1884");
