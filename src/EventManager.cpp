@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <new>
@@ -203,7 +204,9 @@ void EventManager::read()
         // An unreadable timestamp becomes the empty one: a zone this system does not know (a
         // corrupt file) gives a date-time that Qt cannot stream back when the log is saved.
         QDateTime timestamp = file.value("timestamp").toDateTime();
-        if (!timestamp.isValid())
+        // A valid date-time may still name a zone that is not (a corrupt file): Qt crashes
+        // streaming such a zone back.
+        if (!timestamp.isValid() || (timestamp.timeSpec() == Qt::TimeZone && !timestamp.timeZone().isValid()))
             timestamp = QDateTime();
         hold(new Event(file.value("category").toString(), file.value("name").toString(),
                        file.value("desc").toString(), timestamp));
