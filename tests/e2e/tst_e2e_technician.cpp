@@ -82,16 +82,24 @@ void TestE2eTechnician::visitFromLoginToLogout()
 
     // A wrong PIN: refused (the form shakes), the digits cleared and LOGIN disabled again.
     QVERIFY(typePin(window, "1111"));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kLoginButton, kAccent) > 0.5, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "login-enabled",
+                 [](const QImage& c) { return ScreenPixels::share(c, kLoginButton, kAccent) > 0.5; }),
+             qPrintable(window.errorString()));
     from = window.mark();
     QVERIFY(window.tap(kLogin.x(), kLogin.y()));
     QVERIFY(window.waitForLine("[QML] Settings access denied", from) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kLoginButton, kPlaceholder, 8) > 0.5,
-                             10000);
+    QVERIFY2(window.waitForPixels(
+                 "login-cleared",
+                 [](const QImage& c) { return ScreenPixels::share(c, kLoginButton, kPlaceholder, 8) > 0.5; }),
+             qPrintable(window.errorString()));
 
     // The right one (the default PIN) opens the settings menu.
     QVERIFY(typePin(window, "4826"));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kLoginButton, kAccent) > 0.5, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "login-enabled",
+                 [](const QImage& c) { return ScreenPixels::share(c, kLoginButton, kAccent) > 0.5; }),
+             qPrintable(window.errorString()));
     from = window.mark();
     QVERIFY(window.tap(kLogin.x(), kLogin.y()));
     QVERIFY2(window.waitForScreen("Settings", from), qPrintable(window.errorString()));
@@ -100,10 +108,16 @@ void TestE2eTechnician::visitFromLoginToLogout()
     // Validator, Configure: one more second of passback, saved; the request reaches the broker
     // and the validator's answer comes back.
     QVERIFY(window.tap(kMenuValidator.x(), kMenuValidator.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "validator-page",
+                 [](const QImage& c) { return ScreenPixels::share(c, kConfigureButton, kAccent) > 0.8; }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     QVERIFY(window.tap(kConfigure.x(), kConfigure.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kSaveButton, kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "configuration-form",
+                 [](const QImage& c) { return ScreenPixels::share(c, kSaveButton, kAccent) > 0.8; }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     QVERIFY(window.tap(kPassbackPlus.x(), kPassbackPlus.y()));
     from = window.mark();
@@ -112,15 +126,23 @@ void TestE2eTechnician::visitFromLoginToLogout()
     const QJsonObject request = QJsonDocument::fromJson(configSet.messages().first().payload).object();
     QCOMPARE(request.value("validator").toObject().value("passbackTime").toInt(), 61);
     QVERIFY(window.waitForLine("[Validator] Passback Time   : 61 sec(s)", from) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "validator-page",
+                 [](const QImage& c) { return ScreenPixels::share(c, kConfigureButton, kAccent) > 0.8; }),
+             qPrintable(window.errorString()));
 
     // The event log lists the login above the start-up, and nothing else.
     QVERIFY(window.tap(kBack.x(), kBack.y()));
-    QTRY_COMPARE_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) < 0.2, true,
-                              10000);
+    QVERIFY2(
+        window.waitForPixels(
+            "menu", [](const QImage& c) { return ScreenPixels::share(c, kConfigureButton, kAccent) < 0.2; }),
+        qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     QVERIFY(window.tap(kMenuEventLog.x(), kMenuEventLog.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), eventMark(1), kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "event-rows",
+                 [](const QImage& c) { return ScreenPixels::share(c, eventMark(1), kAccent) > 0.8; }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     const QImage events = window.capture();
     window.save(events, "event-log");
@@ -134,19 +156,26 @@ void TestE2eTechnician::visitFromLoginToLogout()
 
     // Diagnostics: the checks run, FINISH saves the report and shows its QR code.
     QVERIFY(window.tap(kBack.x(), kBack.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), eventMark(0), kAccent) < 0.2, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "menu", [](const QImage& c) { return ScreenPixels::share(c, eventMark(0), kAccent) < 0.2; }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     from = window.mark();
     QVERIFY(window.tap(kMenuDiagnostics.x(), kMenuDiagnostics.y()));
     QVERIFY(window.waitForLine("[Diagnostics] Starting Diagnostic check", from) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kFinishButton, kAccent) > 0.6 &&
-                                 ScreenPixels::share(window.capture(), kResultColumn, kLevelOk) > 0.01,
-                             10000);
+    QVERIFY2(window.waitForPixels("diagnostics-done",
+                                  [](const QImage& c) {
+                                      return ScreenPixels::share(c, kFinishButton, kAccent) > 0.6 &&
+                                             ScreenPixels::share(c, kResultColumn, kLevelOk) > 0.01;
+                                  }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     from = window.mark();
     QVERIFY(window.tap(kFinish.x(), kFinish.y()));
     QVERIFY(window.waitForLine("[Diagnostics] Saving Diagnostics report to : ./TestReport_", from) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::lightShare(window.capture(), kQrCode) > 0.3, 10000);
+    QVERIFY2(window.waitForPixels("report-qr-code",
+                                  [](const QImage& c) { return ScreenPixels::lightShare(c, kQrCode) > 0.3; }),
+             qPrintable(window.errorString()));
     const QString qrCapture = window.save(window.capture(), "report");
     QProcess zbar;
     zbar.start("zbarimg", {"-q", "--raw", qrCapture});
@@ -158,11 +187,17 @@ void TestE2eTechnician::visitFromLoginToLogout()
 
     // The popup closes, the diagnostics end; logout from the options menu returns to idle.
     QVERIFY(window.tap(240, 400));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kFinishButton, kAccent) < 0.2, 10000);
+    QVERIFY2(
+        window.waitForPixels(
+            "menu", [](const QImage& c) { return ScreenPixels::share(c, kFinishButton, kAccent) < 0.2; }),
+        qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     const QImage menu = window.capture();
     QVERIFY(window.tap(kOptions.x(), kOptions.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::difference(menu, window.capture(), kOptionsMenu) > 10, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "options-menu",
+                 [&](const QImage& c) { return ScreenPixels::difference(menu, c, kOptionsMenu) > 10; }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     from = window.mark();
     QVERIFY(window.tap(kLogout.x(), kLogout.y()));
