@@ -103,16 +103,20 @@ void TestE2ePassenger::languageButtonSwitchesEveryText()
     QVERIFY2(!english.isNull(), qPrintable(window.errorString()));
 
     QVERIFY2(switchLanguage("el_GR"), qPrintable(window.lines().join('\n').right(2000)));
-    QTRY_VERIFY2_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kFlag, kGreekBlue) < 0.05,
-                              "Greek shows the British flag", 10000);
+    QVERIFY2(
+        window.waitForPixels(
+            "british-flag", [](const QImage& c) { return ScreenPixels::share(c, kFlag, kGreekBlue) < 0.05; }),
+        "Greek shows the British flag");
     const QImage greek = showValid("valid-el");
     QVERIFY2(!greek.isNull(), qPrintable(window.errorString()));
     QVERIFY2(ScreenPixels::difference(english, greek, kTitle) > 3, "the title stayed in English");
     QVERIFY2(ScreenPixels::difference(english, greek, kDetailLabels) > 2, "the details stayed in English");
 
     QVERIFY2(switchLanguage("en_IE"), qPrintable(window.lines().join('\n').right(2000)));
-    QTRY_VERIFY2_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kFlag, kGreekBlue) > 0.3,
-                              "English again shows the Greek flag", 10000);
+    QVERIFY2(
+        window.waitForPixels("greek-flag",
+                             [](const QImage& c) { return ScreenPixels::share(c, kFlag, kGreekBlue) > 0.3; }),
+        "English again shows the Greek flag");
     const QImage back = showValid("valid-en-again");
     QVERIFY2(!back.isNull(), qPrintable(window.errorString()));
     QVERIFY2(ScreenPixels::difference(english, back, kTitle) < 1, "the title did not come back to English");

@@ -76,12 +76,14 @@ void TestE2eSerialNumber::typedConfirmedAndWritten()
     QVERIFY(window.tap(kBeside.x(), kBeside.y()));
     QVERIFY2(window.waitForStill(QRect(0, 130, 480, 670)), qPrintable(window.errorString()));
     QVERIFY(window.tap(kField.x(), kField.y()));
-    if (!QTest::qWaitFor([&] { return keyboardTop(window.capture()) >= 0; }, 10000))
-        QFAIL(qPrintable("no keyboard: " + window.save(window.capture(), "no-keyboard")));
+    QVERIFY2(window.waitForPixels("keyboard", [](const QImage& c) { return keyboardTop(c) >= 0; }),
+             qPrintable(window.errorString()));
     // It slides in: keys are where they belong once it stands still.
     QVERIFY2(window.waitForStill(QRect(0, 450, 480, 350)), qPrintable(window.errorString()));
-    const int top = keyboardTop(window.capture());
-    QVERIFY(top >= 0);
+    const QImage still = window.capture();
+    const int top = keyboardTop(still);
+    if (top < 0)
+        QFAIL(qPrintable("the keyboard went down: " + window.save(still, "keyboard-gone")));
 
     // "K1234567": one digit short, the hint in red and SAVE disabled.
     const QPoint letterK = key(top, 1, 335);
@@ -91,19 +93,26 @@ void TestE2eSerialNumber::typedConfirmedAndWritten()
     QVERIFY2(window.waitForStill(QRect(0, top, 480, 800 - top)), qPrintable(window.errorString()));
     for (int digit = 1; digit <= 7; ++digit)
         QVERIFY(window.tap(digitKey(top, digit).x(), digitKey(top, digit).y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kHint, kError) > 0.01 &&
-                                 ScreenPixels::share(window.capture(), kSaveWhileInvalid, kDisabled, 12) >
-                                     0.5,
-                             10000);
+    QVERIFY2(window.waitForPixels("hint-and-save-disabled",
+                                  [](const QImage& c) {
+                                      return ScreenPixels::share(c, kHint, kError) > 0.01 &&
+                                             ScreenPixels::share(c, kSaveWhileInvalid, kDisabled, 12) > 0.5;
+                                  }),
+             qPrintable(window.errorString()));
 
     // The eighth digit: the hint goes, SAVE is enabled.
     QVERIFY(window.tap(digitKey(top, 8).x(), digitKey(top, 8).y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kSaveWhenValid, kAccent, 12) > 0.6, 10000);
-    QVERIFY(ScreenPixels::share(window.capture(), QRect(0, 330, 480, 120), kError) < 0.001);
+    QVERIFY2(window.waitForPixels(
+                 "save-enabled",
+                 [](const QImage& c) { return ScreenPixels::share(c, kSaveWhenValid, kAccent, 12) > 0.6; }),
+             qPrintable(window.errorString()));
+    QVERIFY(ScreenPixels::share(window.lastCapture(), QRect(0, 330, 480, 120), kError) < 0.001);
 
-    // SAVE asks for confirmation; Yes writes the file and the device goes to work.
+    // SAVE asks for confirmation; Yes writes the file and the device goes to work. The pop-up grows in
+    // while the keyboard goes down: the button is read once both stand still.
     QVERIFY(window.tap(kSave.x(), kSave.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(yesButtonTop(window.capture()) >= 0, 10000);
+    QVERIFY2(window.waitForPixels("yes-button", [](const QImage& c) { return yesButtonTop(c) >= 0; }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(QRect(0, 250, 480, 310)), qPrintable(window.errorString()));
     const int from = window.mark();
     QVERIFY(window.tap(160, yesButtonTop(window.capture()) + 18));

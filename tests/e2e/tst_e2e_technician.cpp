@@ -91,16 +91,24 @@ void TestE2eTechnician::visitFromLoginToLogout()
 
     // A wrong PIN: refused (the form shakes), the digits cleared and LOGIN disabled again.
     QVERIFY(typePin(window, "1111"));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kLoginButton, kAccent) > 0.5, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "login-enabled",
+                 [](const QImage& c) { return ScreenPixels::share(c, kLoginButton, kAccent) > 0.5; }),
+             qPrintable(window.errorString()));
     from = window.mark();
     QVERIFY(window.tap(kLogin.x(), kLogin.y()));
     QVERIFY(window.waitForLine("[QML] Settings access denied", from) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kLoginButton, kPlaceholder, 8) > 0.5,
-                             10000);
+    QVERIFY2(window.waitForPixels(
+                 "login-cleared",
+                 [](const QImage& c) { return ScreenPixels::share(c, kLoginButton, kPlaceholder, 8) > 0.5; }),
+             qPrintable(window.errorString()));
 
     // The right one (the default PIN) opens the settings menu.
     QVERIFY(typePin(window, "4826"));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kLoginButton, kAccent) > 0.5, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "login-enabled",
+                 [](const QImage& c) { return ScreenPixels::share(c, kLoginButton, kAccent) > 0.5; }),
+             qPrintable(window.errorString()));
     from = window.mark();
     QVERIFY(window.tap(kLogin.x(), kLogin.y()));
     QVERIFY2(window.waitForScreen("Settings", from), qPrintable(window.errorString()));
@@ -109,30 +117,47 @@ void TestE2eTechnician::visitFromLoginToLogout()
     // Validator, Configure: one more second of passback, saved; the request reaches the broker
     // and the validator's answer comes back.
     QVERIFY(window.tap(kMenuValidator.x(), kMenuValidator.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "validator-page",
+                 [](const QImage& c) { return ScreenPixels::share(c, kConfigureButton, kAccent) > 0.8; }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     QVERIFY(window.tap(kConfigure.x(), kConfigure.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kBackButton, kFunctionKey) > 0.8, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "configuration-form",
+                 [](const QImage& c) { return ScreenPixels::share(c, kBackButton, kFunctionKey) > 0.8; }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     QVERIFY2(ScreenPixels::share(window.capture(), kSaveButton, kAccent) < 0.2,
              "Save lit with nothing changed");
     QVERIFY(window.tap(kPassbackPlus.x(), kPassbackPlus.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kSaveButton, kAccent) > 0.8, 10000);
+    QVERIFY2(
+        window.waitForPixels(
+            "save-lit", [](const QImage& c) { return ScreenPixels::share(c, kSaveButton, kAccent) > 0.8; }),
+        qPrintable(window.errorString()));
     from = window.mark();
     QVERIFY(window.tap(kSave.x(), kSave.y()));
     QVERIFY2(configSet.waitForCount(1, 10000), "no configuration request on the broker");
     const QJsonObject request = QJsonDocument::fromJson(configSet.messages().first().payload).object();
     QCOMPARE(request.value("validator").toObject().value("passbackTime").toInt(), 61);
     QVERIFY(window.waitForLine("[Validator] Passback Time   : 61 sec(s)", from) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "validator-page",
+                 [](const QImage& c) { return ScreenPixels::share(c, kConfigureButton, kAccent) > 0.8; }),
+             qPrintable(window.errorString()));
 
     // The event log lists the login above the start-up, and nothing else.
     QVERIFY(window.tap(kBack.x(), kBack.y()));
-    QTRY_COMPARE_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) < 0.2, true,
-                              10000);
+    QVERIFY2(
+        window.waitForPixels(
+            "menu", [](const QImage& c) { return ScreenPixels::share(c, kConfigureButton, kAccent) < 0.2; }),
+        qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     QVERIFY(window.tap(kMenuEventLog.x(), kMenuEventLog.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), eventMark(1), kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "event-rows",
+                 [](const QImage& c) { return ScreenPixels::share(c, eventMark(1), kAccent) > 0.8; }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     const QImage events = window.capture();
     window.save(events, "event-log");
@@ -146,19 +171,26 @@ void TestE2eTechnician::visitFromLoginToLogout()
 
     // Diagnostics: the checks run, FINISH saves the report and shows its QR code.
     QVERIFY(window.tap(kBack.x(), kBack.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), eventMark(0), kAccent) < 0.2, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "menu", [](const QImage& c) { return ScreenPixels::share(c, eventMark(0), kAccent) < 0.2; }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     from = window.mark();
     QVERIFY(window.tap(kMenuDiagnostics.x(), kMenuDiagnostics.y()));
     QVERIFY(window.waitForLine("[Diagnostics] Starting Diagnostic check", from) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kFinishButton, kAccent) > 0.6 &&
-                                 ScreenPixels::share(window.capture(), kResultColumn, kLevelOk) > 0.01,
-                             10000);
+    QVERIFY2(window.waitForPixels("diagnostics-done",
+                                  [](const QImage& c) {
+                                      return ScreenPixels::share(c, kFinishButton, kAccent) > 0.6 &&
+                                             ScreenPixels::share(c, kResultColumn, kLevelOk) > 0.01;
+                                  }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     from = window.mark();
     QVERIFY(window.tap(kFinish.x(), kFinish.y()));
     QVERIFY(window.waitForLine("[Diagnostics] Saving Diagnostics report to : ./TestReport_", from) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::lightShare(window.capture(), kQrCode) > 0.3, 10000);
+    QVERIFY2(window.waitForPixels("report-qr-code",
+                                  [](const QImage& c) { return ScreenPixels::lightShare(c, kQrCode) > 0.3; }),
+             qPrintable(window.errorString()));
     const QString qrCapture = window.save(window.capture(), "report");
     QProcess zbar;
     zbar.start("zbarimg", {"-q", "--raw", qrCapture});
@@ -171,10 +203,16 @@ void TestE2eTechnician::visitFromLoginToLogout()
     // The popup closes, the diagnostics end; logout from the options menu, with the event log
     // open, returns to idle.
     QVERIFY(window.tap(240, 400));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kFinishButton, kAccent) < 0.2, 10000);
+    QVERIFY2(
+        window.waitForPixels(
+            "menu", [](const QImage& c) { return ScreenPixels::share(c, kFinishButton, kAccent) < 0.2; }),
+        qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     QVERIFY(window.tap(kMenuEventLog.x(), kMenuEventLog.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), eventMark(0), kAccent) > 0.8, 10000);
+    QVERIFY2(
+        window.waitForPixels(
+            "event-log", [](const QImage& c) { return ScreenPixels::share(c, eventMark(0), kAccent) > 0.8; }),
+        qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     QVERIFY(logout(window));
 
@@ -183,7 +221,10 @@ void TestE2eTechnician::visitFromLoginToLogout()
     QVERIFY(window.tap(kClock.x(), kClock.y(), 3, 150));
     QVERIFY2(window.waitForScreen("Login", from), qPrintable(window.errorString()));
     QVERIFY(typePin(window, "4826"));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kLoginButton, kAccent) > 0.5, 10000);
+    QVERIFY2(
+        window.waitForPixels(
+            "login-lit", [](const QImage& c) { return ScreenPixels::share(c, kLoginButton, kAccent) > 0.5; }),
+        qPrintable(window.errorString()));
     from = window.mark();
     QVERIFY(window.tap(kLogin.x(), kLogin.y()));
     QVERIFY2(window.waitForScreen("Settings", from), qPrintable(window.errorString()));
@@ -194,7 +235,10 @@ void TestE2eTechnician::visitFromLoginToLogout()
                  qPrintable(QString("menu row %1 not shown: ").arg(row) + window.save(again, "menu-again")));
     }
     QVERIFY(window.tap(kMenuValidator.x(), kMenuValidator.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), kConfigureButton, kAccent) > 0.8, 10000);
+    QVERIFY2(window.waitForPixels(
+                 "validator-page-again",
+                 [](const QImage& c) { return ScreenPixels::share(c, kConfigureButton, kAccent) > 0.8; }),
+             qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     QVERIFY(logout(window));
 }
@@ -204,8 +248,9 @@ bool TestE2eTechnician::logout(KestrelWindow& window)
     const QImage before = window.capture();
     if (!window.tap(kOptions.x(), kOptions.y()))
         return false;
-    if (!QTest::qWaitFor(
-            [&] { return ScreenPixels::difference(before, window.capture(), kOptionsMenu) > 10; }, 10000) ||
+    if (!window.waitForPixels(
+            "options-menu",
+            [&](const QImage& c) { return ScreenPixels::difference(before, c, kOptionsMenu) > 10; }) ||
         !window.waitForStill())
         return false;
     const int from = window.mark();

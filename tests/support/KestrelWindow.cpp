@@ -174,6 +174,23 @@ bool KestrelWindow::waitForScreen(const QString& screen, int from, int timeoutMi
     return false;
 }
 
+bool KestrelWindow::waitForPixels(const QString& name, const std::function<bool(const QImage&)>& test,
+                                  int timeoutMillis)
+{
+    QDeadlineTimer deadline(timeoutMillis);
+    for (;;) {
+        m_lastCapture = capture();
+        if (!m_lastCapture.isNull() && test(m_lastCapture))
+            return true;
+        if (deadline.hasExpired())
+            break;
+        QTest::qWait(50);
+    }
+    m_error =
+        QString("the window never showed %1 (capture: %2)").arg(name, save(m_lastCapture, "failed-" + name));
+    return false;
+}
+
 bool KestrelWindow::waitForStill(const QRect& area, int timeoutMillis)
 {
     QDeadlineTimer deadline(timeoutMillis);

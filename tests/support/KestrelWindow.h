@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QProcess;
@@ -46,9 +47,15 @@ public:
     // and for the window's pixels to show it too. On failure errorString() says which witness
     // disagreed and the last capture is saved beside the working directory's files.
     bool waitForScreen(const QString& screen, int from, int timeoutMillis = 30000);
-    // The screen the last waitForScreen() captured.
+    // The screen the last waitForScreen() or waitForPixels() captured.
     QImage lastCapture() const { return m_lastCapture; }
 
+    // Waits until `test` holds for a capture and keeps that capture (lastCapture()). Each capture is
+    // judged once: QTRY_VERIFY judges its expression again after the wait, and a screen still moving
+    // can fail on a fresh capture what the last one passed. On failure the last capture is saved as
+    // "failed-<name>".
+    bool waitForPixels(const QString& name, const std::function<bool(const QImage&)>& test,
+                       int timeoutMillis = 10000);
     // Waits until two captures in a row are the same over `area`: a page has finished sliding in.
     bool waitForStill(const QRect& area = QRect(0, 0, 480, 800), int timeoutMillis = 10000);
     // Clicks at window coordinates; `times` clicks `delayMillis` apart.
