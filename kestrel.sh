@@ -5,7 +5,10 @@
 #   ./kestrel.sh test   set up, build and run every test
 #   ./kestrel.sh bench  set up, build and run the benchmarks
 #   ./kestrel.sh gallery  render every screen into docs/gallery (PNG)
-#   ./kestrel.sh package  set up, build and make the Debian package in build/package
+#   ./kestrel.sh package [--arch arm64]  set up, build and make the Debian package in build/package
+#                          (build-arm64/package for the device, cross-built)
+#   ./kestrel.sh cross-test  cross-build for arm64 and run the tests that need no X server under qemu
+#   ./kestrel.sh cross-smoke  the arm64 package, and the arm64 program's smoke run under qemu (CI)
 #   ./kestrel.sh reliability  the long forms of the broker-restart and power-cut tests
 #   ./kestrel.sh build  set up and build only
 #   ./kestrel.sh fuzz [seconds]  every fuzz target for that long each (default 300)
@@ -16,6 +19,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BUILD="${KESTREL_BUILD_DIR:-$ROOT/build}"
 JOBS="${KESTREL_JOBS:-2}"
 FUZZ_BUILD="${KESTREL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+CROSS_BUILD="${KESTREL_CROSS_BUILD_DIR:-$ROOT/build-arm64}"
 FUZZ_TARGETS=(board validator barcode clock ethernet gps inspector network update transaction
   config_json config_file eventlog deviceid)
 
@@ -144,9 +148,50 @@ gallery() {
   xvfb-run -a -s "-screen 0 480x800x24" "$BUILD/tools/gallery/kestrel-gallery" "$out"
 }
 
+# The device's build: arm64 with Debian's multiarch, its programs run here under qemu.
+cross_build() {
+  "$ROOT/scripts/setup.sh" --cross arm64
+  [ -f "$CROSS_BUILD/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$CROSS_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-arm64.cmake" >/dev/null
+  cmake --build "$CROSS_BUILD" -j"$JOBS" "$@"
+}
+
 package() {
-  build --target kestrel kestrel-sounds
-  cpack -G DEB -B "$BUILD/package" --config "$BUILD/CPackConfig.cmake"
+  local arch=""
+  if [ "${1:-}" = "--arch" ]; then
+    arch="${2:-}"
+  fi
+  case "$arch" in
+    "" | "$(dpkg --print-architecture)")
+      build --target kestrel kestrel-sounds
+      cpack -G DEB -B "$BUILD/package" --config "$BUILD/CPackConfig.cmake"
+      ;;
+    arm64)
+      cross_build --target kestrel kestrel-sounds
+      # dpkg-shlibdeps finds the dependencies among the arm64 libraries.
+      DEB_HOST_ARCH=arm64 cpack -G DEB -B "$CROSS_BUILD/package" --config "$CROSS_BUILD/CPackConfig.cmake"
+      lintian --fail-on error --no-tag-display-limit "$CROSS_BUILD"/package/kestrel_*_arm64.deb
+      ;;
+    *)
+      echo "package: --arch takes arm64 (or this machine's architecture)" >&2
+      return 2
+      ;;
+  esac
+}
+
+# Every test that needs no X server, each test program under qemu.
+cross_test() {
+  cross_build
+  cd "$CROSS_BUILD"
+  ctest --output-on-failure -j"$JOBS" -LE display "$@"
+}
+
+# What CI checks of the device's build: the package, and the real program's smoke run.
+cross_smoke() {
+  package --arch arm64
+  cross_build --target kestrel-sim
+  cd "$CROSS_BUILD"
+  ctest --output-on-failure -R '^smoke_emulated$'
 }
 
 # The fuzz targets and a kestrel under AddressSanitizer and UndefinedBehaviorSanitizer (clang).
@@ -193,6 +238,8 @@ test_all() {
   cd "$BUILD"
   # Rendering tests need OpenGL through Mesa on an X server; the rest run offscreen.
   xvfb-run -a -s "-screen 0 480x800x24" ctest --output-on-failure -j"$JOBS" "$@"
+  # The device's package and its program's smoke run under qemu.
+  (cross_smoke)
   # The short forms of the fuzzing and the soak.
   fuzz_build fuzzers kestrel kestrel-soak
   fuzz_each "-runs=${KESTREL_FUZZ_RUNS:-2000}"
@@ -215,9 +262,11 @@ case "$cmd" in
   build) build ;;
   gallery) gallery ;;
   bench) bench ;;
-  package) package ;;
+  package) package "$@" ;;
+  cross-test) cross_test "$@" ;;
+  cross-smoke) cross_smoke ;;
   reliability) reliability "$@" ;;
   fuzz) fuzz "$@" ;;
   soak) soak "$@" ;;
-  *) echo "usage: $0 run [--demo]|test|build|bench|gallery|package|reliability|fuzz|soak" >&2; exit 2 ;;
+  *) echo "usage: $0 run [--demo]|test|build|bench|gallery|package [--arch arm64]|cross-test|cross-smoke|reliability|fuzz|soak" >&2; exit 2 ;;
 esac

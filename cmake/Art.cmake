@@ -16,8 +16,9 @@ add_executable(kestrel-art ${KESTREL_ART_SOURCE_DIR}/render.cpp)
 target_link_libraries(kestrel-art PRIVATE Qt5::Gui Qt5::Svg)
 
 # Offscreen so that the build needs no display; no leak report from a sanitized build.
+# A cross-built renderer runs under the emulator.
 set(_art_run ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-  $<TARGET_FILE:kestrel-art>)
+  ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:kestrel-art>)
 get_filename_component(_font_dir ${KESTREL_FONT_SOURCE} DIRECTORY)
 set(_art_fonts --font ${KESTREL_FONT_SOURCE})
 if(EXISTS ${_font_dir}/DejaVuSans-Bold.ttf)

@@ -25,8 +25,14 @@ foreach(_kind valid invalid)
 endforeach()
 add_custom_target(kestrel-sounds ALL DEPENDS ${KESTREL_SOUNDS})
 
-execute_process(COMMAND dpkg --print-architecture
-  OUTPUT_VARIABLE KESTREL_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _rc)
+# The package's architecture is the one the program is built for (arm64 from the cross toolchain).
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  execute_process(COMMAND dpkg-architecture -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE KESTREL_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _rc ERROR_QUIET)
+else()
+  execute_process(COMMAND dpkg --print-architecture
+    OUTPUT_VARIABLE KESTREL_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _rc)
+endif()
 if(NOT _rc EQUAL 0 OR NOT KESTREL_DEB_ARCH)
   set(KESTREL_DEB_ARCH amd64)
 endif()

@@ -32,6 +32,38 @@ PACKAGES=(
   xdotool libxcb1-dev
 )
 
+# --cross arm64: also what the device's build needs, cross-compiled with Debian's multiarch (the
+# arm64 libraries beside the host's), and the user-mode emulator that runs its programs here.
+# Asked for only: it is some 300 packages more.
+CROSS=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cross)
+      CROSS="${2:-}"
+      shift 2 || true
+      ;;
+    *)
+      echo "usage: $0 [--cross arm64]" >&2
+      exit 2
+      ;;
+  esac
+done
+if [ -n "$CROSS" ]; then
+  if [ "$CROSS" != arm64 ]; then
+    echo "setup.sh: only arm64 is a cross target" >&2
+    exit 2
+  fi
+  PACKAGES+=(crossbuild-essential-arm64 qemu-user-static)
+  for p in qtbase5-dev qtbase5-private-dev qtdeclarative5-dev qtquickcontrols2-5-dev libqt5svg5-dev \
+    libqt5serialport5-dev libmosquitto-dev libqrcodegencpp-dev libsystemd-dev libxcb1-dev \
+    qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2 \
+    qml-module-qtquick-templates2 qml-module-qtquick-layouts qml-module-qtgraphicaleffects \
+    qml-module-qttest qml-module-qt-labs-settings qtvirtualkeyboard-plugin \
+    qml-module-qtquick-virtualkeyboard qml-module-qt-labs-folderlistmodel; do
+    PACKAGES+=("$p:$CROSS")
+  done
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
@@ -47,8 +79,19 @@ echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ -n "$CROSS" ]; then
+  # A cross build that cannot be set up is an error, never a silent skip.
+  if ! { dpkg --print-foreign-architectures | grep -qx "$CROSS" || $SUDO dpkg --add-architecture "$CROSS"; } ||
+    ! $SUDO apt-get update -qq ||
+    ! $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/tmp/kestrel-setup-$$.log 2>&1; then
+    echo "setup.sh: the $CROSS cross-build packages could not be installed ($(tail -1 /tmp/kestrel-setup-$$.log 2>/dev/null))" >&2
+    exit 1
+  fi
+  rm -f /tmp/kestrel-setup-$$.log
+else
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 # The packaged broker must not hold port 1883 on its own; tests and the demo start their own.
 if command -v systemctl >/dev/null 2>&1; then
   $SUDO systemctl disable --now mosquitto >/dev/null 2>&1 || true
