@@ -185,4 +185,22 @@ KestrelTestCase {
         verify(!field.activeFocus);
         verify(!last.activeFocus);
     }
+
+    // An address takes digits and dots: the keyboard opens on its numbers layout, not on letters.
+    function test_addressKeyboardIsNumeric() {
+        network.setConfig("manual", "", "", "", "", "");
+        const page = openEthernetConfig();
+        window.requestActivate();
+        tryCompare(window, "active", true);
+        const panel = find(window.contentItem, "keyboardPanel");
+        if (!panel.item || !panel.item.keyboard)
+            skip("Qt Virtual Keyboard is not installed");
+        for (const name of ["addressField", "dns1Field"]) {
+            const field = find(page, name);
+            touchEvent(field).press(0, field, field.width / 2, field.height / 2).commit();
+            touchEvent(field).release(0, field, field.width / 2, field.height / 2).commit();
+            tryCompare(find(window.contentItem, "keyboard"), "shown", true);
+            tryCompare(panel.item.keyboard, "layoutType", "numbers");
+        }
+    }
 }
