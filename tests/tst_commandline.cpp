@@ -4,8 +4,10 @@
 #include "CommandLine.h"
 #include "support/BrokerFixture.h"
 #include "support/ProgramConfig.h"
+#include "support/SelfCommand.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonDocument>
@@ -106,8 +108,8 @@ void TestCommandLine::overrides()
     QFETCH(QString, expected);
     QFETCH(QString, logLine);
 
-    const Run r =
-        runProcess(QCoreApplication::applicationFilePath(), QStringList{"--as-cli"} + args, m_dir.path());
+    const QStringList self = selfCommand();
+    const Run r = runProcess(self.first(), self.mid(1) + QStringList{"--as-cli"} + args, m_dir.path());
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(QString::fromUtf8(r.out.trimmed()), expected);
     if (!logLine.isEmpty())
@@ -225,7 +227,8 @@ void TestCommandLine::invalidPortKeepsTheConfiguredOne()
     app.start(KESTREL_APP, {"-P", "110263", "-e"});
     BrokerSubscriber info(broker, "tessel/ui/info");
     QVERIFY(info.start());
-    for (int i = 0; i < 50 && info.count() == 0; ++i) {
+    // Asked until it answers: a start on a loaded machine or under emulation takes seconds.
+    for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && info.count() == 0;) {
         broker.publish("tessel/ui/info/get", "{}");
         info.waitForCount(1, 200);
     }

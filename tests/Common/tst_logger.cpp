@@ -1,6 +1,7 @@
 // The logger: system-log records through the sink seam in this process, standard error
 // through child processes (the test binary itself in a child mode).
 #include "Common/Logger.h"
+#include "support/SelfCommand.h"
 
 #include <QLoggingCategory>
 #include <QProcess>
@@ -33,7 +34,8 @@ QByteArray runChild(const QString& scenario, int* exitCode = nullptr, QProcess::
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_MESSAGE_PATTERN");
     p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(), {"--child", scenario});
+    const QStringList self = selfCommand();
+    p.start(self.first(), self.mid(1) + QStringList{"--child", scenario});
     p.waitForFinished(10000);
     if (exitCode)
         *exitCode = p.exitCode();

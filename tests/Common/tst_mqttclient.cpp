@@ -1,6 +1,7 @@
 #include "Common/MqttClient.h"
 #include "support/BrokerFixture.h"
 #include "support/LogCapture.h"
+#include "support/SelfCommand.h"
 #include "support/SignalRecorder.h"
 
 #include <QCoreApplication>
@@ -760,8 +761,9 @@ void TestMqttClient::lastWillOnSigkill()
     QVERIFY(watcher.start());
 
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--will-client", QString::number(broker.port()), "ui/status", "{\"service\": false}"});
+    const QStringList self = selfCommand();
+    child.start(self.first(), self.mid(1) + QStringList{"--will-client", QString::number(broker.port()),
+                                                        "ui/status", "{\"service\": false}"});
     QVERIFY(child.waitForStarted());
     QByteArray output;
     QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("connected"), 5000);
