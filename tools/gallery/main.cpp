@@ -581,6 +581,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the window did not load\n");
         return 1;
     }
+    // The device's only window always has the focus; on an X server without a window manager it must
+    // ask. Without it no field is the input method's focus object: the keyboard ignores the field's
+    // hints (letters for an address) and typing would go nowhere.
+    window->requestActivate();
+    QElapsedTimer activating;
+    activating.start();
+    while (!window->isActive() && activating.elapsed() < 5000)
+        wait(50);
+    if (!window->isActive()) {
+        std::fprintf(stderr, "the window did not become active\n");
+        return 1;
+    }
 
     // The device services, without passengers: only the gallery changes the screen.
     QProcess sim;
