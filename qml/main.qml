@@ -130,7 +130,8 @@ ApplicationWindow {
         text: "v" + Qt.application.version
         font.family: Style.fontFamily
         font.pixelSize: 12
-        color: Style.versionText
+        // Over a result's colour the grey would not read.
+        color: manager.highVisibility && Rules.isResultScreen(window.currentScreen) ? Style.text : Style.versionText
     }
 
     Keyboard {

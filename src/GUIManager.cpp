@@ -99,6 +99,7 @@ const QVariantMap GUIManager::Defaults = {
     {"gui/screenSaverBg", QString("black")},
     {"gui/screenSaverImg", QString("qrc:/qml/images/Icons/tessel.png")},
     {"gui/animSwitchSec", 0},
+    {"gui/highVisibility", false},
     {"topics/barcode", QString("tessel/barcode")},
     {"topics/zuv", QString("tessel/zuv")},
     {"topics/board", QString("tessel/board")},
@@ -352,6 +353,17 @@ void GUIManager::setAnimSwitchSec(int value)
 {
     if (value != animSwitchSec())
         m_config.set("gui/animSwitchSec", value);
+}
+
+bool GUIManager::highVisibility() const
+{
+    return m_config.get("gui/highVisibility").toBool();
+}
+
+void GUIManager::setHighVisibility(bool value)
+{
+    if (value != highVisibility())
+        m_config.set("gui/highVisibility", value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -795,6 +807,10 @@ void GUIManager::onConfigChanged(const QVariantMap& changes)
         info("GIFs animation changed : " + clipped(changes.value("gui/animSwitchSec").toString()) +
              " msec(s)");
         emit animSwitchSecChanged();
+    }
+    if (has("gui/highVisibility")) {
+        info(QString("High visibility changed : ") + (highVisibility() ? "on" : "off"));
+        emit highVisibilityChanged();
     }
     if (anyIn("log")) {
         info("Log configuration changed. Applying.");

@@ -46,6 +46,8 @@ class GUIManager : public QObject
     Q_PROPERTY(manager::Update* update READ update NOTIFY updateChanged)
     Q_PROPERTY(manager::Clock* clock READ clock NOTIFY clockChanged)
     Q_PROPERTY(int animSwitchSec READ animSwitchSec WRITE setAnimSwitchSec NOTIFY animSwitchSecChanged)
+    // The result screens in their colour, with larger details, for passengers who see poorly.
+    Q_PROPERTY(bool highVisibility READ highVisibility WRITE setHighVisibility NOTIFY highVisibilityChanged)
     // Seconds until the PIN entry takes a PIN again after too many wrong ones; 0 when it does.
     Q_PROPERTY(int loginWaitSecs READ loginWaitSecs NOTIFY loginWaitSecsChanged)
     Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY sessionActiveChanged)
@@ -86,6 +88,8 @@ public:
     QString screenSaverImg() const;
     int animSwitchSec() const;
     void setAnimSwitchSec(int value);
+    bool highVisibility() const;
+    void setHighVisibility(bool value);
     int loginWaitSecs() const { return m_session.loginWaitSecs(); }
     bool sessionActive() const { return m_session.sessionActive(); }
 
@@ -125,6 +129,7 @@ signals:
     void screenSaverBgChanged();
     void screenSaverImgChanged();
     void animSwitchSecChanged();
+    void highVisibilityChanged();
     void loginWaitSecsChanged();
     void sessionActiveChanged();
 

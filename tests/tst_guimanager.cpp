@@ -746,6 +746,8 @@ void TestGUIManager::remoteConfigSetChecksEveryKey_data()
     QTest::newRow("array for a text")
         << set("gui/locale", QJsonArray{1}) << "'' for gui/locale : expected QString";
     QTest::newRow("log level 5") << set("log/level", 5) << "'5' for log/level : expected 0..4";
+    QTest::newRow("high visibility as a word")
+        << set("gui/highVisibility", "yes") << "'yes' for gui/highVisibility : expected bool";
 }
 
 void TestGUIManager::remoteConfigSetChecksEveryKey()
@@ -813,6 +815,7 @@ void TestGUIManager::configChangeActsOnEveryKey()
                               {"gui/screenSaverBg", "navy"},
                               {"gui/screenSaverImg", "qrc:/other.png"},
                               {"gui/animSwitchSec", 4},
+                              {"gui/highVisibility", true},
                               {"log/level", 3},
                               {"mqtt/host", "localhost"}};
     if (remote)
@@ -824,10 +827,11 @@ void TestGUIManager::configChangeActsOnEveryKey()
     QTRY_COMPARE(connected.count(), 1);
     QVERIFY(sub.waitForTopic("tessel/ui/config"));
     QCOMPARE(gm->language(), QString("el_GR"));
-    for (const char* signal :
-         {"showCursorChanged", "displayOffMinChanged", "shutdownDelaySecChanged", "languageChanged",
-          "showErrorDescChanged", "screenSaverBgChanged", "screenSaverImgChanged", "animSwitchSecChanged"})
+    for (const char* signal : {"showCursorChanged", "displayOffMinChanged", "shutdownDelaySecChanged",
+                               "languageChanged", "showErrorDescChanged", "screenSaverBgChanged",
+                               "screenSaverImgChanged", "animSwitchSecChanged", "highVisibilityChanged"})
         QVERIFY2(recorder.count(signal) == 1, signal);
+    QVERIFY(gm->highVisibility());
     QCOMPARE(log.count(QtInfoMsg, "[GUIManager] Log configuration changed. Applying."), 1);
     QCOMPARE(log.count(QtInfoMsg, "[GUIManager] MQTT configuration changed. Applying."), 1);
     QVERIFY(QLoggingCategory::defaultCategory()->isDebugEnabled());
@@ -836,6 +840,7 @@ void TestGUIManager::configChangeActsOnEveryKey()
     // The configuration, as it now is, is published again after the reconnection.
     const QJsonObject published = json(sub.messages("tessel/ui/config").value(0).payload);
     QCOMPARE(published["gui"].toObject()["displayOffMin"].toInt(), 7);
+    QCOMPARE(published["gui"].toObject()["highVisibility"].toBool(), true);
     QCOMPARE(published["mqtt"].toObject()["host"].toString(), QString("localhost"));
 }
 

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls.Material 2.15
 
 // Two labelled values under a result: the left one left-aligned, the right one right-aligned.
 // With no right label the left pair is centred on its own.
@@ -11,6 +12,8 @@ Item {
     property string rightLabel
     property string rightValue
     property bool rightBold: true
+    // Larger, all bold and all white, over the result's colour.
+    property bool highVisibility: false
 
     readonly property bool _single: root.rightLabel === ""
 
@@ -28,15 +31,18 @@ Item {
             height: Style.gridLabelHeight
             text: root.leftLabel
             textSize: Style.gridLabelPt
+            textPixelSize: root.highVisibility ? Style.hvGridLabelPx : 0
             textHAlign: root._single ? Text.AlignHCenter : Text.AlignLeft
-            textColor: Style.textDim
+            textColor: root.highVisibility ? Style.text : Style.textDim
         }
         TextBox {
             objectName: "leftValue"
             height: Style.gridValueHeight
             text: root.leftValue
             textSize: Style.gridValuePt
-            textBold: root.leftBold
+            textPixelSize: root.highVisibility ? Style.hvGridValuePx : 0
+            textBold: root.leftBold || root.highVisibility
+            textColor: root.highVisibility ? Style.text : Material.foreground
             textHAlign: root._single ? Text.AlignHCenter : Text.AlignLeft
             textVAlign: Text.AlignTop
         }
@@ -54,15 +60,18 @@ Item {
             height: Style.gridLabelHeight
             text: root.rightLabel
             textSize: Style.gridLabelPt
+            textPixelSize: root.highVisibility ? Style.hvGridLabelPx : 0
             textHAlign: Text.AlignRight
-            textColor: Style.textDim
+            textColor: root.highVisibility ? Style.text : Style.textDim
         }
         TextBox {
             objectName: "rightValue"
             height: Style.gridValueHeight
             text: root.rightValue
             textSize: Style.gridValuePt
-            textBold: root.rightBold
+            textPixelSize: root.highVisibility ? Style.hvGridValuePx : 0
+            textBold: root.rightBold || root.highVisibility
+            textColor: root.highVisibility ? Style.text : Material.foreground
             textHAlign: Text.AlignRight
             textVAlign: Text.AlignTop
         }

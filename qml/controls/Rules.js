@@ -222,3 +222,52 @@ function upperCase(text) {
     return String(text).toUpperCase().replace(/[\u0386\u0388-\u038A\u038C\u038E\u038F]/g,
                                               function (c) { return plain[c]; }).replace(/\u0301/g, "");
 }
+
+// The result screens where the high-visibility mode paints the page in the result's colour.
+function isResultScreen(name) {
+    return ["Valid", "AlreadyValid", "Invalid", "Retry", "OutOfOrder", "OutOfService"].indexOf(name) >= 0;
+}
+
+// Channels 0..255 of a colour given as "#rrggbb" or a QML colour.
+function _channels(colour) {
+    const hex = String(colour).replace("#", "");
+    const rgb = hex.length === 8 ? hex.substring(2) : hex; // "#aarrggbb"
+    return [0, 2, 4].map(function (i) { return parseInt(rgb.substring(i, i + 2), 16); });
+}
+
+function _hex(channels) {
+    return "#" + channels.map(function (c) { return (c < 16 ? "0" : "") + c.toString(16); }).join("");
+}
+
+// Relative luminance as the accessibility guidelines define it (0 black .. 1 white).
+function luminance(colour) {
+    const lin = _channels(colour).map(function (c) {
+        const s = c / 255;
+        return s <= 0.04045 ? s / 12.92 : Math.pow((s + 0.055) / 1.055, 2.4);
+    });
+    return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2];
+}
+
+// Contrast ratio of two colours, 1..21, whichever is lighter.
+function contrast(a, b) {
+    const la = luminance(a), lb = luminance(b);
+    return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+}
+
+// The colour as "#rrggbb", darkened just enough for white text on it to reach the ratio; its channels
+// keep their proportions, so the hue stays. A colour dark enough already comes back as it is.
+function darkenedUnderWhite(colour, ratio) {
+    const channels = _channels(colour);
+    const scaled = function (f) { return channels.map(function (c) { return Math.floor(c * f); }); };
+    if (contrast("#ffffff", _hex(channels)) >= ratio)
+        return _hex(channels);
+    let low = 0, high = 1; // low always reaches the ratio, high never does
+    for (let i = 0; i < 24; ++i) {
+        const mid = (low + high) / 2;
+        if (contrast("#ffffff", _hex(scaled(mid))) >= ratio)
+            low = mid;
+        else
+            high = mid;
+    }
+    return _hex(scaled(low));
+}

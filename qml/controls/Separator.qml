@@ -1,15 +1,19 @@
 import QtQuick 2.15
 
-// A white bar, centred in its own row, between a result and its details.
+// A white bar, centred in its own row, between a result and its details; a hairline when thin.
 Item {
+    id: root
+
+    property bool thin: false
+
     width: parent ? parent.width : Style.windowWidth
     height: Style.separatorRowHeight
 
     Rectangle {
         anchors.centerIn: parent
         width: parent.width - Style.separatorInset
-        height: Style.separatorHeight
-        radius: 4
+        height: root.thin ? Style.hvDividerHeight : Style.separatorHeight
+        radius: root.thin ? 0 : 4
         color: "white"
     }
 }

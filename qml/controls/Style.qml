@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick 2.15
+import "Rules.js" as Rules
 
 // Sizes, colours and fonts shared by more than one file.
 QtObject {
@@ -36,6 +37,22 @@ QtObject {
     readonly property int gridValueHeight: 70
     readonly property int gridLabelPt: 10
     readonly property int gridValuePt: 14
+
+    // High-visibility mode: the page under the header in the result's colour, darkened until white
+    // on it reaches the text contrast, with a tenth to spare for rounding on the way to the panel.
+    readonly property real textContrast: 4.5
+    readonly property real symbolContrast: 3.0
+    readonly property color hvValid: Rules.darkenedUnderWhite(valid, textContrast + 0.1)
+    readonly property color hvWarning: Rules.darkenedUnderWhite(warning, textContrast + 0.1)
+    readonly property color hvError: Rules.darkenedUnderWhite(error, textContrast + 0.1)
+    // Sizes in pixels, not points: these are promises that must not depend on the panel's DPI.
+    readonly property int hvGridLabelPx: 18
+    readonly property int hvGridValuePx: 30
+    readonly property int hvReasonPx: 24
+    readonly property int hvPromptPx: 28
+    readonly property int hvDividerHeight: 2
+    readonly property int hvPromptWidth: 400
+    readonly property int hvPromptHeight: 100
 
     // Technician screens (Material palette for the result colours).
     readonly property color levelOk: "#4CAF50"

@@ -7,6 +7,8 @@ Item {
 
     property alias text: label.text
     property real textSize: 16
+    // A size in pixels instead, when set: kept whatever the box, never shrunk to fit.
+    property int textPixelSize: 0
     property int textHAlign: Text.AlignHCenter
     property int textVAlign: Text.AlignVCenter
     property bool textBold: false
@@ -24,16 +26,17 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: root.leftMargin
         anchors.rightMargin: root.rightMargin
-        font.family: Style.fontFamily
-        font.pointSize: root.textSize
-        font.bold: root.textBold
-        font.letterSpacing: root.textLetterSpacing
+        font: root.textPixelSize > 0
+              ? Qt.font({ family: Style.fontFamily, pixelSize: root.textPixelSize, bold: root.textBold,
+                          letterSpacing: root.textLetterSpacing })
+              : Qt.font({ family: Style.fontFamily, pointSize: root.textSize, bold: root.textBold,
+                          letterSpacing: root.textLetterSpacing })
         horizontalAlignment: root.textHAlign
         verticalAlignment: root.textVAlign
         wrapMode: Text.WordWrap
         color: Material.foreground
         // Shrinks rather than cuts when a translation runs longer than its box.
-        fontSizeMode: Text.VerticalFit
+        fontSizeMode: root.textPixelSize > 0 ? Text.FixedSize : Text.VerticalFit
         minimumPointSize: Math.min(8, root.textSize)
     }
 }

@@ -4,6 +4,7 @@ import "../controls"
 ValidResult {
     icon: "qrc:/qml/images/Icons/warning.svg"
     iconColor: Style.warning
+    pageColor: Style.hvWarning
     title: qsTr("ALREADY VALIDATED") + manager.dynTr
     titleSize: 24
     alreadyValid: true

@@ -1,14 +1,25 @@
 import QtQuick 2.15
+import QtQuick.Controls.Material 2.15
 import "../controls"
 
 Item {
+    id: root
+
+    readonly property bool _hv: manager.highVisibility
+
+    ResultBackground {
+        visible: root._hv
+        color: Style.hvWarning
+    }
+
     Column {
         anchors.fill: parent
         anchors.topMargin: Style.headerHeight
 
         ImageBox {
+            objectName: "symbol"
             icon: "qrc:/qml/images/Icons/warning.svg"
-            iconColor: Style.warning
+            iconColor: root._hv ? Style.text : Style.warning
             iconSize: Qt.size(Style.statusSymbolSize, Style.statusSymbolSize)
         }
         TextBox {
@@ -17,9 +28,14 @@ Item {
             text: qsTr("OUT OF SERVICE") + manager.dynTr
             textSize: 20
             textBold: true
+            textColor: root._hv ? Style.text : Material.foreground
             leftMargin: Style.sideMargin
             rightMargin: Style.sideMargin
         }
-        Item { width: 1; height: Style.rowHeight }
+        Item {
+            visible: !root._hv
+            width: 1
+            height: Style.rowHeight
+        }
     }
 }

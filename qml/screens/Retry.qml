@@ -1,14 +1,25 @@
 import QtQuick 2.15
+import QtQuick.Controls.Material 2.15
 import "../controls"
 
 Item {
+    id: root
+
+    readonly property bool _hv: manager.highVisibility
+
+    ResultBackground {
+        visible: root._hv
+        color: Style.hvWarning
+    }
+
     Column {
         anchors.fill: parent
         anchors.topMargin: Style.headerHeight
 
         ImageBox {
+            objectName: "symbol"
             icon: "qrc:/qml/images/Icons/retry.svg"
-            iconColor: Style.warning
+            iconColor: root._hv ? Style.text : Style.warning
             iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
         }
         TextBox {
@@ -17,10 +28,17 @@ Item {
             text: qsTr("PLEASE TRY AGAIN") + manager.dynTr
             textSize: 24
             textBold: true
+            textColor: root._hv ? Style.text : Material.foreground
             leftMargin: 40
             rightMargin: 40
         }
-        Separator {}
-        Item { width: 1; height: Style.rowHeight }
+        Separator {
+            thin: root._hv
+        }
+        Item {
+            visible: !root._hv
+            width: 1
+            height: Style.rowHeight
+        }
     }
 }

@@ -9,6 +9,7 @@ Item {
     property int mode: Rules.cardMode
     property int frameIndex: 0
     readonly property int _switchSec: manager.animSwitchSec
+    readonly property bool _hv: manager.highVisibility
 
     // Decoded once and kept (image://cached): the frames come round every few seconds.
     function _frameUrl(mode, frame) {
@@ -55,6 +56,7 @@ Item {
     // Every frame is an image of its own, made once and kept with its texture: a step only changes
     // which one is visible, where changing one image's source would upload a texture on every step.
     Item {
+        id: frames
         objectName: "frames"
         // The frame on screen.
         readonly property string source: root._frameSource()
@@ -79,15 +81,19 @@ Item {
         }
     }
 
+    // High visibility: larger, centred under the animation, in a box wide enough that both prompts
+    // keep their two lines and the text does not move when the mode flips.
     TextBox {
         objectName: "prompt"
-        x: parent.width - width - 20
-        y: 150
-        width: 150
-        height: 170
+        x: root._hv ? (parent.width - width) / 2 : parent.width - width - 20
+        y: root._hv ? frames.y + frames.height : 150
+        width: root._hv ? Style.hvPromptWidth : 150
+        height: root._hv ? Style.hvPromptHeight : 170
         text: (root.mode === Rules.cardMode ? qsTr("SCAN\nYOUR CARD") : qsTr("SCAN\nYOUR TICKET")) + manager.dynTr
         textSize: 14
+        textPixelSize: root._hv ? Style.hvPromptPx : 0
         textBold: true
-        textHAlign: Text.AlignRight
+        textHAlign: root._hv ? Text.AlignHCenter : Text.AlignRight
+        textVAlign: root._hv ? Text.AlignTop : Text.AlignVCenter
     }
 }

@@ -4,6 +4,7 @@ import "../controls"
 ValidResult {
     icon: "qrc:/qml/images/Icons/valid.svg"
     iconColor: Style.valid
+    pageColor: Style.hvValid
     title: qsTr("VALID") + manager.dynTr
     titleSize: 32
     texts: {

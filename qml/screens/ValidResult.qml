@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls.Material 2.15
 import "../controls"
 import "../controls/Rules.js" as Rules
 
@@ -9,6 +10,8 @@ Item {
 
     property url icon
     property color iconColor
+    // The page's colour in the high-visibility mode.
+    property color pageColor
     property string title
     property real titleSize: 32
     property bool alreadyValid: false
@@ -19,6 +22,7 @@ Item {
     readonly property var _details: root._tx && root._tx.details ? root._tx.details : ({})
     readonly property string grid: Rules.detailGrid(root._tx ? root._tx.type : -1, root.alreadyValid)
     readonly property var _locale: Qt.locale(manager.language)
+    readonly property bool _hv: manager.highVisibility
 
     function period(minutes) {
         const p = Rules.remainingPeriod(minutes);
@@ -32,13 +36,19 @@ Item {
         return isNaN(d.getTime()) ? "" : d.toLocaleDateString(root._locale, "d MMM yy");
     }
 
+    ResultBackground {
+        visible: root._hv
+        color: root.pageColor
+    }
+
     Column {
         anchors.fill: parent
         anchors.topMargin: Style.headerHeight
 
         ImageBox {
+            objectName: "symbol"
             icon: root.icon
-            iconColor: root.iconColor
+            iconColor: root._hv ? Style.text : root.iconColor
             iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
         }
         TextBox {
@@ -47,21 +57,30 @@ Item {
             text: root.title
             textSize: root.titleSize
             textBold: true
+            textColor: root._hv ? Style.text : Material.foreground
             leftMargin: Style.sideMargin
             rightMargin: Style.sideMargin
         }
         TextBox {
             objectName: "fareProduct"
+            visible: !root._hv || text !== ""
             height: Style.rowHeight
             text: root._tx ? (root._tx.fareProduct || "") : ""
             textSize: 14
+            textPixelSize: root._hv ? Style.hvReasonPx : 0
+            textColor: root._hv ? Style.text : Material.foreground
             leftMargin: Style.sideMargin
             rightMargin: Style.sideMargin
         }
-        Separator {}
+        // Nothing to set apart when there are no details.
+        Separator {
+            visible: !root._hv || root.grid !== "none"
+            thin: root._hv
+        }
         DetailGrid {
             objectName: "detailGrid"
             visible: root.grid !== "none"
+            highVisibility: root._hv
             leftLabel: root.grid === "purse" ? root.texts.deducted || "" : root.texts.remaining || ""
             leftValue: {
                 switch (root.grid) {

@@ -208,6 +208,10 @@
         <translation>Εμφάνιση δείκτη</translation>
     </message>
     <message>
+        <source>High Visibility</source>
+        <translation>Υψηλή ορατότητα</translation>
+    </message>
+    <message>
         <source>Dark Theme</source>
         <translation>Σκούρο θέμα</translation>
     </message>

@@ -100,7 +100,7 @@ void TestConfig::createsFileFromDefaults()
     QVERIFY(g_messages.contains("[Config] Creating default config file : " + path()));
 
     QSettings file(path(), QSettings::IniFormat);
-    QCOMPARE(file.allKeys().size(), 25);
+    QCOMPARE(file.allKeys().size(), 26);
     QCOMPARE(file.childGroups(), (QStringList{"gui", "log", "mqtt", "topics"}));
     QCOMPARE(file.value("mqtt/port").toString(), QString("1883"));
     QCOMPARE(file.value("log/color").toString(), QString("false"));
@@ -301,7 +301,7 @@ void TestConfig::toJsonTypesAndSecrets()
     const QJsonObject json = config.toJson();
     const QJsonObject gui = json["gui"].toObject(), mqtt = json["mqtt"].toObject();
     QCOMPARE(json.keys(), (QStringList{"gui", "log", "mqtt", "topics"}));
-    QCOMPARE(gui.size(), 10);
+    QCOMPARE(gui.size(), 11);
     QVERIFY(gui["displayOffMin"].isDouble());
     QCOMPARE(gui["displayOffMin"].toInt(), 7);
     QCOMPARE(gui["showCursor"], QJsonValue(true));
@@ -457,7 +457,7 @@ void TestConfig::printMasksSecretsAndAligns()
     config.set("mqtt/password", "hunter2");
     g_messages.clear();
     config.print();
-    QCOMPARE(g_messages.size(), 3 + 25);
+    QCOMPARE(g_messages.size(), 3 + 26);
     const QString rule = "[Config] " + QString(60, '-');
     QCOMPARE(g_messages.at(0), rule);
     QCOMPARE(g_messages.at(1), "[Config]  SETTINGS (" + path() + ")");

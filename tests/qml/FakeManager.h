@@ -12,9 +12,10 @@ class FakeManager : public QObject
 {
     Q_OBJECT
     // What only the tests use; everything else must be as GUIManager has it.
-    Q_CLASSINFO("testOnly", "maintenanceRequests,saveRequests,savedDeviceId,loginRequests,lastLoginPin,"
-                            "logoutRequests,lastPowerRequest,setTransaction,emitError,setMarkedTranslation,"
-                            "resetRecords,recorded,setScreen,translationSources,setLoginWaitSecs,setSessionActive")
+    Q_CLASSINFO("testOnly",
+                "maintenanceRequests,saveRequests,savedDeviceId,loginRequests,lastLoginPin,"
+                "logoutRequests,lastPowerRequest,setTransaction,emitError,setMarkedTranslation,"
+                "resetRecords,recorded,setScreen,translationSources,setLoginWaitSecs,setSessionActive")
     Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY deviceIdChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
@@ -24,6 +25,7 @@ class FakeManager : public QObject
     Q_PROPERTY(QColor screenSaverBg MEMBER m_screenSaverBg NOTIFY screenSaverBgChanged)
     Q_PROPERTY(QString screenSaverImg MEMBER m_screenSaverImg NOTIFY screenSaverImgChanged)
     Q_PROPERTY(int animSwitchSec MEMBER m_animSwitchSec NOTIFY animSwitchSecChanged)
+    Q_PROPERTY(bool highVisibility MEMBER m_highVisibility NOTIFY highVisibilityChanged)
     Q_PROPERTY(bool showErrorDesc MEMBER m_showErrorDesc NOTIFY showErrorDescChanged)
     Q_PROPERTY(int displayOffMin MEMBER m_displayOffMin NOTIFY displayOffMinChanged)
     Q_PROPERTY(int shutdownDelaySec MEMBER m_shutdownDelaySec NOTIFY shutdownDelaySecChanged)
@@ -78,6 +80,7 @@ signals:
     void screenSaverBgChanged();
     void screenSaverImgChanged();
     void animSwitchSecChanged();
+    void highVisibilityChanged();
     void showErrorDescChanged();
     void displayOffMinChanged();
     void shutdownDelaySecChanged();
@@ -129,6 +132,7 @@ private:
     QColor m_screenSaverBg = Qt::black;
     QString m_screenSaverImg;
     int m_animSwitchSec = 0;
+    bool m_highVisibility = false;
     int m_maintenanceRequests = 0;
     int m_saveRequests = 0;
     QString m_savedDeviceId;

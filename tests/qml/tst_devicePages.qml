@@ -107,6 +107,21 @@ KestrelTestCase {
         verify(theme.checked);
     }
 
+    // The switch writes the setting, and follows it when it changes from elsewhere (the broker, the file).
+    function test_highVisibilitySwitch() {
+        manager.highVisibility = true;
+        const page = openPage(4);
+        const hv = find(page, "highVisibilitySwitch");
+        verify(hv.checked);
+        tap(hv);
+        compare(manager.highVisibility, false);
+        manager.highVisibility = true;
+        verify(hv.checked);
+        tap(hv);
+        compare(manager.highVisibility, false);
+        verify(!hv.checked);
+    }
+
     function test_update_data() {
         return [
             { tag: "ready", status: "Ready to install", install: true, colour: Style.levelOk },

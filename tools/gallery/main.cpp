@@ -1,6 +1,7 @@
 // Renders every screen at 480 x 800, in English and in Greek, into PNG files:
-// kestrel-gallery <output folder>. Passenger screens with representative transactions, then the
-// technician's area after a real login, with the device simulator's states on a private broker.
+// kestrel-gallery <output folder>. Passenger screens with representative transactions (the results
+// and the idle screen also in the high-visibility mode, "hv-"), then the technician's area after a
+// real login, with the device simulator's states on a private broker.
 // Needs OpenGL (Xvfb + Mesa), since the tinted symbols are shader effects.
 // Every capture is checked as it is taken, and any fault fails the run with a line on standard error:
 // what the capture is about (page, pop-up, tab) is shown, fully opaque and inside the window, controls
@@ -462,6 +463,21 @@ QList<Shot> shots()
     };
 }
 
+// The result screens and the idle screen again, in the high-visibility mode.
+QList<Shot> highVisibilityShots()
+{
+    static const QStringList screens = {"ScanScreens", "Valid",      "AlreadyValid", "Invalid",
+                                        "Retry",       "OutOfOrder", "OutOfService"};
+    QList<Shot> list;
+    for (Shot shot : shots()) {
+        if (!screens.contains(shot.screen))
+            continue;
+        shot.file = "hv-" + shot.file;
+        list << shot;
+    }
+    return list;
+}
+
 QImage grab(QQuickWindow* window)
 {
     // Two swapped frames: the first may still show the previous screen's last state.
@@ -643,6 +659,10 @@ int main(int argc, char* argv[])
             manager.setScreen("Busy");
             wait(200); // the keyboard slides away
         }
+        manager.setHighVisibility(true);
+        for (const Shot& shot : highVisibilityShots())
+            shoot(lang, shot);
+        manager.setHighVisibility(false);
         // A wrong PIN, caught while the form shakes.
         shoot(lang,
               {"Login-denied", "Login", {}, [&](QQuickWindow*) { manager.settingsLoginRequest("0000"); }});

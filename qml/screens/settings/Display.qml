@@ -4,8 +4,8 @@ import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
 
-// Back-light, light sensor, cursor, theme and the display's switch-off delay. The board sends
-// live readings for as long as this screen exists.
+// Back-light, light sensor, cursor, the passenger screens' high visibility, theme and the display's
+// switch-off delay. The board sends live readings for as long as this screen exists.
 Item {
     id: root
 
@@ -96,6 +96,19 @@ Item {
                 objectName: "showCursorSwitch"
                 checked: manager.showCursor
                 onToggled: manager.showCursor = checked
+            }
+
+            Label {
+                Layout.preferredWidth: grid.width * 0.45
+                wrapMode: Text.WordWrap
+                text: qsTr("High Visibility") + manager.dynTr
+            }
+            Switch {
+                implicitHeight: Style.touchTarget
+                implicitWidth: Style.touchTarget
+                objectName: "highVisibilitySwitch"
+                checked: manager.highVisibility
+                onToggled: manager.highVisibility = checked
             }
 
             Label {
