@@ -179,11 +179,12 @@ package() {
   esac
 }
 
-# Every test that needs no X server, each test program under qemu.
+# Every test that needs no X server, each test program under qemu; tests that start programs of
+# their own besides the broker run only natively (tests/CMakeLists.txt says why).
 cross_test() {
   cross_build
   cd "$CROSS_BUILD"
-  ctest --output-on-failure -j"$JOBS" -LE display "$@"
+  ctest --output-on-failure -j"$JOBS" -LE 'display|spawns' "$@"
 }
 
 # What CI checks of the device's build: the package, and the real program's smoke run.
