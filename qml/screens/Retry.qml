@@ -32,8 +32,9 @@ Item {
             leftMargin: 40
             rightMargin: 40
         }
+        // No details follow: the high-visibility page keeps no divider above nothing.
         Separator {
-            thin: root._hv
+            visible: !root._hv
         }
         Item {
             visible: !root._hv

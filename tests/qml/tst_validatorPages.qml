@@ -67,7 +67,12 @@ KestrelTestCase {
         if (field.readOnly)
             tap(find(page, "revealUrl"));
         verify(!field.readOnly);
+        // The field takes the edit only while it has the active focus, which needs an active window;
+        // a slow start (under emulation) may not have activated it yet.
+        window.requestActivate();
+        tryCompare(window, "active", true);
         field.forceActiveFocus();
+        verify(field.activeFocus);
         field.selectAll();
         keyClick(Qt.Key_Delete);
         for (const c of text)
@@ -75,6 +80,8 @@ KestrelTestCase {
         compare(field.text, text);
         keyClick(Qt.Key_Return); // the keyboard's Enter ends the editing
         tryCompare(Qt.inputMethod, "visible", false);
+        // The keyboard slides down over the Save button; a tap before it is gone lands on a key.
+        tryCompare(find(window.contentItem, "keyboard"), "visible", false);
         // The page slides back from where the keyboard had pushed it; a tap meanwhile lands elsewhere.
         const form = find(page, "configForm");
         tryVerify(function () {
