@@ -79,7 +79,9 @@ ApplicationWindow {
 
     // In place of the style's plain background, not over it: one full-window fill less a frame.
     background: Image {
-        source: "qrc:/qml/images/background.png"
+        // Through the image cache: a picture read from a file makes Qt Quick load every image
+        // format plug-in (and SVG's the widgets library) before the first frame.
+        source: "image://cached/qml/images/background.png"
         sourceSize: Qt.size(window.width, window.height)
         fillMode: Image.Stretch
         // Drawn pixel for pixel: filtering would only cost time.
