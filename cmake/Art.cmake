@@ -24,7 +24,7 @@ if(EXISTS ${_font_dir}/DejaVuSans-Bold.ttf)
   list(APPEND _art_fonts --font ${_font_dir}/DejaVuSans-Bold.ttf)
 endif()
 
-foreach(_dir Icons Flags NFC Barcode)
+foreach(_dir Icons Flags Badges NFC Barcode)
   file(MAKE_DIRECTORY ${KESTREL_ART_DIR}/${_dir})
 endforeach()
 
@@ -102,6 +102,14 @@ foreach(_pair uk:gb gr:gr us:us)
   list(GET _pair 1 _code)
   set(_src ${KESTREL_FLAGS_DIR}/${_code}.svg)
   _kestrel_art(Flags/${_name}.png ${_src} svg ${_src} ${KESTREL_ART_DIR}/Flags/${_name}.png 200 200)
+endforeach()
+# The language button's flags, already round and shadowed: the first screen draws them as they are.
+foreach(_pair uk:gb gr:gr)
+  string(REPLACE ":" ";" _pair ${_pair})
+  list(GET _pair 0 _name)
+  list(GET _pair 1 _code)
+  set(_src ${KESTREL_FLAGS_DIR}/${_code}.svg)
+  _kestrel_art(Badges/${_name}.png ${_src} badge ${_src} ${KESTREL_ART_DIR}/Badges/${_name}.png 70 100)
 endforeach()
 
 # Whole pictures of ours.
