@@ -24,7 +24,7 @@ if(EXISTS ${_font_dir}/DejaVuSans-Bold.ttf)
   list(APPEND _art_fonts --font ${_font_dir}/DejaVuSans-Bold.ttf)
 endif()
 
-foreach(_dir Icons Flags Badges NFC Barcode)
+foreach(_dir Icons Flags Badges Symbols NFC Barcode)
   file(MAKE_DIRECTORY ${KESTREL_ART_DIR}/${_dir})
 endforeach()
 
@@ -88,6 +88,25 @@ while(_icons)
 endwhile()
 set(_menu ${KESTREL_ADWAITA_DIR}/actions/open-menu-symbolic.svg)
 _kestrel_art(Icons/menu.png ${_menu} svg ${_menu} ${KESTREL_ART_DIR}/Icons/menu.png 64 64 --tint white)
+
+# The result screens' symbols, tinted here in the screens' colours (read from the Style singleton,
+# the one place they are kept): shown as plain pictures, the result screens made with the window
+# need no tint effect.
+set(_style ${CMAKE_SOURCE_DIR}/qml/controls/Style.qml)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_style})
+file(READ ${_style} _style_text)
+foreach(_symbol valid:valid invalid:error warning:warning retry:warning)
+  string(REPLACE ":" ";" _symbol ${_symbol})
+  list(GET _symbol 0 _name)
+  list(GET _symbol 1 _colour)
+  string(REGEX MATCH "property color ${_colour}: \"(#[0-9a-fA-F]+)\"" _found "${_style_text}")
+  if(NOT _found)
+    message(FATAL_ERROR "Style.qml has no colour ${_colour} for the symbol ${_name}")
+  endif()
+  set(_src ${KESTREL_ART_DIR}/Icons/${_name}.svg)
+  _kestrel_art(Symbols/${_name}.png ${_src} svg ${_src} ${KESTREL_ART_DIR}/Symbols/${_name}.png 250 250
+    --tint ${CMAKE_MATCH_1})
+endforeach()
 
 # Our own symbolic icons, copied the same way.
 foreach(_name qr-code nfc)

@@ -7,18 +7,19 @@ import "controls/Rules.js" as Rules
 ApplicationWindow {
     id: window
 
-    // The order of the table is the order of the pages. Each is created once: the first one shown at once,
-    // the others in the background after the first frame, so that the window appears without waiting for all.
+    // The order of the table is the order of the pages. Each is created once: the first one shown and the
+    // results (withWindow) with the window, so that a result shows at once; the others in the background
+    // after the first frame.
     property var screenList: [
         { name: "InitPage", source: "qrc:/qml/screens/InitPage.qml" },
         { name: "Busy", source: "qrc:/qml/screens/Busy.qml" },
         { name: "ScanCard", source: "qrc:/qml/screens/ScanCard.qml" },
         { name: "ScanBarcode", source: "qrc:/qml/screens/ScanBarcode.qml" },
         { name: "ScanScreens", source: "qrc:/qml/screens/ScanScreens.qml" },
-        { name: "Valid", source: "qrc:/qml/screens/Valid.qml" },
-        { name: "Invalid", source: "qrc:/qml/screens/Invalid.qml" },
-        { name: "AlreadyValid", source: "qrc:/qml/screens/AlreadyValid.qml" },
-        { name: "Retry", source: "qrc:/qml/screens/Retry.qml" },
+        { name: "Valid", source: "qrc:/qml/screens/Valid.qml", withWindow: true },
+        { name: "Invalid", source: "qrc:/qml/screens/Invalid.qml", withWindow: true },
+        { name: "AlreadyValid", source: "qrc:/qml/screens/AlreadyValid.qml", withWindow: true },
+        { name: "Retry", source: "qrc:/qml/screens/Retry.qml", withWindow: true },
         { name: "OutOfOrder", source: "qrc:/qml/screens/OutOfOrder.qml" },
         { name: "OutOfService", source: "qrc:/qml/screens/OutOfService.qml" },
         { name: "ScreenSaver", source: "qrc:/qml/screens/ScreenSaver.qml" },
@@ -96,8 +97,9 @@ ApplicationWindow {
             anchors.fill: parent
             // Kept once created; a page asked for before its background creation ends is finished at once.
             property bool created: false
-            active: created || visible || (window.preload && (!modelData.technician || window.technicianSeen))
-            asynchronous: !visible
+            active: created || visible || modelData.withWindow === true
+                    || (window.preload && (!modelData.technician || window.technicianSeen))
+            asynchronous: !visible && modelData.withWindow !== true
             source: modelData.source
             visible: window.currentScreen === modelData.name
             onLoaded: created = true

@@ -2,8 +2,7 @@ import QtQuick 2.15
 import "../controls"
 
 ValidResult {
-    icon: "qrc:/qml/images/Icons/warning.svg"
-    iconColor: Style.warning
+    icon: "image://cached/qml/images/Symbols/warning.png"
     title: qsTr("ALREADY VALIDATED") + manager.dynTr
     titleSize: 24
     alreadyValid: true

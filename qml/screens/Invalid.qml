@@ -9,8 +9,8 @@ Item {
         anchors.topMargin: Style.headerHeight
 
         ImageBox {
-            icon: "qrc:/qml/images/Icons/invalid.svg"
-            iconColor: Style.error
+            icon: "image://cached/qml/images/Symbols/invalid.png"
+            iconColor: "transparent" // tinted by the build
             iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
         }
         TextBox {

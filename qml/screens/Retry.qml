@@ -7,8 +7,8 @@ Item {
         anchors.topMargin: Style.headerHeight
 
         ImageBox {
-            icon: "qrc:/qml/images/Icons/retry.svg"
-            iconColor: Style.warning
+            icon: "image://cached/qml/images/Symbols/retry.png"
+            iconColor: "transparent" // tinted by the build
             iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
         }
         TextBox {

@@ -2,8 +2,7 @@ import QtQuick 2.15
 import "../controls"
 
 ValidResult {
-    icon: "qrc:/qml/images/Icons/valid.svg"
-    iconColor: Style.valid
+    icon: "image://cached/qml/images/Symbols/valid.png"
     title: qsTr("VALID") + manager.dynTr
     titleSize: 32
     texts: {

@@ -7,8 +7,8 @@ import "../controls/Rules.js" as Rules
 Item {
     id: root
 
+    // Already in its colour (Symbols/, tinted by the build).
     property url icon
-    property color iconColor
     property string title
     property real titleSize: 32
     property bool alreadyValid: false
@@ -38,7 +38,7 @@ Item {
 
         ImageBox {
             icon: root.icon
-            iconColor: root.iconColor
+            iconColor: "transparent"
             iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
         }
         TextBox {

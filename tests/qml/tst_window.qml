@@ -38,6 +38,16 @@ KestrelTestCase {
         compare(find(window.contentItem, "header").visible, row.header);
     }
 
+    // A result shows at once: the result pages are made with the window, before its first frame, beside
+    // the page shown; the pages that can wait are not.
+    function test_resultPagesMadeWithWindow() {
+        const results = ["Valid", "Invalid", "AlreadyValid", "Retry"];
+        for (const name of screenNames) {
+            const made = results.indexOf(name) >= 0 || loader(name).visible;
+            compare(loader(name).status === Loader.Ready, made, name);
+        }
+    }
+
     // The keyboard is made once a page where text is typed has been shown, the settings pages once a
     // technician's page has, in the background; a validator that only serves passengers makes neither.
     function test_setUpPagesMadeWhenNeeded_data() {
