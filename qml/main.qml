@@ -36,6 +36,9 @@ ApplicationWindow {
     // marked technician) made, in the background. Not on the serial-number entry: placed in its
     // hidden slot, the settings shell resets itself, and the reset sends down a keyboard in use there.
     property bool technicianSeen: false
+    // Made at the first error, from its file only then: no passenger screen shows it, and its
+    // buttons' effects are not cheap to load.
+    property QtObject _errorPopup: null
 
     x: 0
     y: -1 // the device's panel needs the window one pixel above its top edge
@@ -73,8 +76,12 @@ ApplicationWindow {
         }
         function onErrorOccured(error) {
             console.info("[QML] Error occured : " + error);
-            errorPopup.text = error;
-            errorPopup.open();
+            if (!window._errorPopup)
+                window._errorPopup = Qt.createComponent("controls/CustomPopup.qml").createObject(window, {
+                    objectName: "errorPopup"
+                });
+            window._errorPopup.text = error;
+            window._errorPopup.open();
         }
     }
 
@@ -142,11 +149,6 @@ ApplicationWindow {
         objectName: "keyboard"
         preload: window.preload && window.setUpSeen
         z: 20
-    }
-
-    CustomPopup {
-        id: errorPopup
-        objectName: "errorPopup"
     }
 
     // Cursor over the whole window; disabled, so it takes no touches.

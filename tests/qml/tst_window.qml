@@ -102,15 +102,22 @@ KestrelTestCase {
         compare(shownScreens(), [row.from]);
     }
 
+    // The pop-up is made at the first error and kept for the next.
     function test_error() {
         manager.setScreen("ScanCard");
-        const popup = find(window, "errorPopup");
-        manager.emitError("The reader stopped answering");
-        tryCompare(popup, "opened", true);
-        compare(popup.text, "The reader stopped answering");
-        // A message, not a dialog: a touch on it closes it.
-        mouseClick(popup.contentItem);
-        tryCompare(popup, "visible", false);
+        let first = null;
+        for (const error of ["The reader stopped answering", "The reader is back"]) {
+            manager.emitError(error);
+            const popup = find(window, "errorPopup");
+            if (first)
+                verify(popup === first, "a second pop-up was made");
+            first = popup;
+            tryCompare(popup, "opened", true);
+            compare(popup.text, error);
+            // A message, not a dialog: a touch on it closes it.
+            mouseClick(popup.contentItem);
+            tryCompare(popup, "visible", false);
+        }
     }
 
     function test_clockOpensMaintenance() {
