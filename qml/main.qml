@@ -89,7 +89,7 @@ ApplicationWindow {
     background: Image {
         // Through the image cache: a picture read from a file makes Qt Quick load every image
         // format plug-in (and SVG's the widgets library) before the first frame.
-        source: "image://cached/qml/images/background.png"
+        source: "image://cached/qml/images/background.ppm"
         sourceSize: Qt.size(window.width, window.height)
         fillMode: Image.Stretch
         // Drawn pixel for pixel: filtering would only cost time.

@@ -23,7 +23,7 @@ void TestImageCache::readAsNamed()
         return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
     };
     ImageCache cache;
-    QVERIFY(!cache.requestImage("qml/images/background.png", nullptr, QSize()).isNull());
+    QVERIFY(!cache.requestImage("qml/images/background.ppm", nullptr, QSize()).isNull());
     QVERIFY(!pluginsLoaded());
     QSize size;
     QVERIFY(!cache.requestImage("qml/images/Icons/valid.svg", &size, QSize(64, 64)).isNull());
@@ -42,7 +42,7 @@ void TestImageCache::decodedOnce()
     QCOMPARE(again.constBits(), first.constBits());
     QCOMPARE(cache.count(), 1);
     // The opaque background keeps its opaque form.
-    QVERIFY(!cache.requestImage("qml/images/background.png", nullptr, QSize()).hasAlphaChannel());
+    QVERIFY(!cache.requestImage("qml/images/background.ppm", nullptr, QSize()).hasAlphaChannel());
     QCOMPARE(cache.count(), 2);
 }
 

@@ -98,11 +98,17 @@ bool fullyOpaque(const QImage& image)
 }
 
 // An opaque picture is stored without alpha: the scene graph then draws it without blending, which
-// a full-window background pays for on every frame when the GPU is the CPU.
+// a full-window background pays for on every frame when the GPU is the CPU. The format follows the
+// suffix: PNG, or PPM for a picture read at start-up (a fifth of PNG's decoding).
 bool saveImage(const QImage& image, const QString& path, QString* error)
 {
-    const QImage stored = fullyOpaque(image) ? image.convertToFormat(QImage::Format_RGB32) : image;
-    if (!stored.save(path, "PNG")) {
+    const bool opaque = fullyOpaque(image);
+    if (!opaque && path.endsWith(".ppm")) {
+        *error = QStringLiteral("%1: PPM keeps no transparency").arg(path);
+        return false;
+    }
+    const QImage stored = opaque ? image.convertToFormat(QImage::Format_RGB32) : image;
+    if (!stored.save(path, path.endsWith(".ppm") ? "PPM" : "PNG")) {
         *error = QStringLiteral("cannot write %1").arg(path);
         return false;
     }
