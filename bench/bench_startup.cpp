@@ -4,7 +4,8 @@
 // completed buffer swap; the time is wall clock from just before fork to that swap. VmRSS and VmHWM
 // are read from /proc one second after the first frame. A third child, this binary with --harness,
 // repeats src/main.cpp step by step and stamps each step, to show where kestrel's time goes.
-// Target: kestrel at most 1.5 times the bare window, median time and median VmRSS.
+// Target: kestrel at most 1.3 times the bare window's median time to the first frame, and at most
+// 1.5 times its median VmRSS.
 //
 //   bench_startup [--runs N] [--kestrel PATH]
 #include "BenchSupport.h"
@@ -37,7 +38,8 @@ extern char** environ;
 
 namespace {
 
-constexpr double kMaxRatio = 1.5;
+constexpr double kMaxTimeRatio = 1.3;
+constexpr double kMaxRssRatio = 1.5;
 constexpr int kSettleMs = 1000;
 constexpr int kSwapFd = 100;
 
@@ -334,9 +336,9 @@ int main(int argc, char* argv[])
                              bench::percentile(bareSeries.pick(&Run::firstFrameMs), 0.5);
     const double rssRatio = bench::percentile(kestrelSeries.memory(&Run::rssKb), 0.5) /
                             bench::percentile(bareSeries.memory(&Run::rssKb), 0.5);
-    std::printf("ratio kestrel/bare: first frame %.2f, VmRSS %.2f (target: at most %.1f each)\n", timeRatio,
-                rssRatio, kMaxRatio);
-    const bool pass = timeRatio <= kMaxRatio && rssRatio <= kMaxRatio;
+    std::printf("ratio kestrel/bare: first frame %.2f (target: at most %.1f), VmRSS %.2f (at most %.1f)\n",
+                timeRatio, kMaxTimeRatio, rssRatio, kMaxRssRatio);
+    const bool pass = timeRatio <= kMaxTimeRatio && rssRatio <= kMaxRssRatio;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

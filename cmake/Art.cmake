@@ -25,7 +25,7 @@ if(EXISTS ${_font_dir}/DejaVuSans-Bold.ttf)
   list(APPEND _art_fonts --font ${_font_dir}/DejaVuSans-Bold.ttf)
 endif()
 
-foreach(_dir Icons Flags NFC Barcode)
+foreach(_dir Icons Flags Badges Symbols NFC Barcode)
   file(MAKE_DIRECTORY ${KESTREL_ART_DIR}/${_dir})
 endforeach()
 
@@ -90,6 +90,28 @@ endwhile()
 set(_menu ${KESTREL_ADWAITA_DIR}/actions/open-menu-symbolic.svg)
 _kestrel_art(Icons/menu.png ${_menu} svg ${_menu} ${KESTREL_ART_DIR}/Icons/menu.png 64 64 --tint white)
 
+# The result screens' symbols, tinted here in the screens' colours (read from the Style singleton,
+# the one place they are kept): shown as plain pictures, the result screens made with the window
+# need no tint effect.
+set(_style ${CMAKE_SOURCE_DIR}/qml/controls/Style.qml)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_style})
+file(READ ${_style} _style_text)
+foreach(_symbol valid:valid invalid:error warning:warning retry:warning)
+  string(REPLACE ":" ";" _symbol ${_symbol})
+  list(GET _symbol 0 _name)
+  list(GET _symbol 1 _colour)
+  string(REGEX MATCH "property color ${_colour}: \"(#[0-9a-fA-F]+)\"" _found "${_style_text}")
+  if(NOT _found)
+    message(FATAL_ERROR "Style.qml has no colour ${_colour} for the symbol ${_name}")
+  endif()
+  set(_src ${KESTREL_ART_DIR}/Icons/${_name}.svg)
+  _kestrel_art(Symbols/${_name}.png ${_src} svg ${_src} ${KESTREL_ART_DIR}/Symbols/${_name}.png 250 250
+    --tint ${CMAKE_MATCH_1})
+  # White on the high-visibility page's colour.
+  _kestrel_art(Symbols/${_name}-white.png ${_src} svg ${_src} ${KESTREL_ART_DIR}/Symbols/${_name}-white.png 250 250
+    --tint white)
+endforeach()
+
 # Our own symbolic icons, copied the same way.
 foreach(_name qr-code nfc)
   set(_src ${KESTREL_ART_SOURCE_DIR}/icons/${_name}.svg)
@@ -104,10 +126,19 @@ foreach(_pair uk:gb gr:gr us:us)
   set(_src ${KESTREL_FLAGS_DIR}/${_code}.svg)
   _kestrel_art(Flags/${_name}.png ${_src} svg ${_src} ${KESTREL_ART_DIR}/Flags/${_name}.png 200 200)
 endforeach()
+# The language button's flags, already round and shadowed: the first screen draws them as they are.
+foreach(_pair uk:gb gr:gr)
+  string(REPLACE ":" ";" _pair ${_pair})
+  list(GET _pair 0 _name)
+  list(GET _pair 1 _code)
+  set(_src ${KESTREL_FLAGS_DIR}/${_code}.svg)
+  _kestrel_art(Badges/${_name}.png ${_src} badge ${_src} ${KESTREL_ART_DIR}/Badges/${_name}.png 70 100)
+endforeach()
 
 # Whole pictures of ours.
-_kestrel_art(background.png ${KESTREL_ART_SOURCE_DIR}/background.svg
-  svg ${KESTREL_ART_SOURCE_DIR}/background.svg ${KESTREL_ART_DIR}/background.png 480 800)
+# The background as PPM: read before the first frame, it decodes in a fifth of PNG's time.
+_kestrel_art(background.ppm ${KESTREL_ART_SOURCE_DIR}/background.svg
+  svg ${KESTREL_ART_SOURCE_DIR}/background.svg ${KESTREL_ART_DIR}/background.ppm 480 800)
 _kestrel_art(Icons/tessel.png ${KESTREL_ART_SOURCE_DIR}/tessel.svg
   ${_art_fonts} svg ${KESTREL_ART_SOURCE_DIR}/tessel.svg ${KESTREL_ART_DIR}/Icons/tessel.png 300 300)
 
@@ -153,7 +184,7 @@ foreach(_f ${KESTREL_ART_FILES})
     list(APPEND _sheet_items row:300)
   elseif(_f MATCHES "^Barcode/0")
     list(APPEND _sheet_items row:300)
-  elseif(_f STREQUAL "background.png")
+  elseif(_f STREQUAL "background.ppm")
     list(APPEND _sheet_items row:400)
   elseif(_f MATCHES "^Flags/uk")
     list(APPEND _sheet_items row:140)

@@ -7,18 +7,19 @@ import "controls/Rules.js" as Rules
 ApplicationWindow {
     id: window
 
-    // The order of the table is the order of the pages. Each is created once: the first one shown at once,
-    // the others in the background after the first frame, so that the window appears without waiting for all.
+    // The order of the table is the order of the pages. Each is created once: the first one shown and the
+    // results (withWindow) with the window, so that a result shows at once; the others in the background
+    // after the first frame.
     property var screenList: [
         { name: "InitPage", source: "qrc:/qml/screens/InitPage.qml" },
         { name: "Busy", source: "qrc:/qml/screens/Busy.qml" },
         { name: "ScanCard", source: "qrc:/qml/screens/ScanCard.qml" },
         { name: "ScanBarcode", source: "qrc:/qml/screens/ScanBarcode.qml" },
         { name: "ScanScreens", source: "qrc:/qml/screens/ScanScreens.qml" },
-        { name: "Valid", source: "qrc:/qml/screens/Valid.qml" },
-        { name: "Invalid", source: "qrc:/qml/screens/Invalid.qml" },
-        { name: "AlreadyValid", source: "qrc:/qml/screens/AlreadyValid.qml" },
-        { name: "Retry", source: "qrc:/qml/screens/Retry.qml" },
+        { name: "Valid", source: "qrc:/qml/screens/Valid.qml", withWindow: true },
+        { name: "Invalid", source: "qrc:/qml/screens/Invalid.qml", withWindow: true },
+        { name: "AlreadyValid", source: "qrc:/qml/screens/AlreadyValid.qml", withWindow: true },
+        { name: "Retry", source: "qrc:/qml/screens/Retry.qml", withWindow: true },
         { name: "OutOfOrder", source: "qrc:/qml/screens/OutOfOrder.qml" },
         { name: "OutOfService", source: "qrc:/qml/screens/OutOfService.qml" },
         { name: "ScreenSaver", source: "qrc:/qml/screens/ScreenSaver.qml" },
@@ -35,6 +36,9 @@ ApplicationWindow {
     // marked technician) made, in the background. Not on the serial-number entry: placed in its
     // hidden slot, the settings shell resets itself, and the reset sends down a keyboard in use there.
     property bool technicianSeen: false
+    // Made at the first error, from its file only then: no passenger screen shows it, and its
+    // buttons' effects are not cheap to load.
+    property QtObject _errorPopup: null
 
     x: 0
     y: -1 // the device's panel needs the window one pixel above its top edge
@@ -72,14 +76,20 @@ ApplicationWindow {
         }
         function onErrorOccured(error) {
             console.info("[QML] Error occured : " + error);
-            errorPopup.text = error;
-            errorPopup.open();
+            if (!window._errorPopup)
+                window._errorPopup = Qt.createComponent("controls/CustomPopup.qml").createObject(window, {
+                    objectName: "errorPopup"
+                });
+            window._errorPopup.text = error;
+            window._errorPopup.open();
         }
     }
 
     // In place of the style's plain background, not over it: one full-window fill less a frame.
     background: Image {
-        source: "qrc:/qml/images/background.png"
+        // Through the image cache: a picture read from a file makes Qt Quick load every image
+        // format plug-in (and SVG's the widgets library) before the first frame.
+        source: "image://cached/qml/images/background.ppm"
         sourceSize: Qt.size(window.width, window.height)
         fillMode: Image.Stretch
         // Drawn pixel for pixel: filtering would only cost time.
@@ -94,8 +104,9 @@ ApplicationWindow {
             anchors.fill: parent
             // Kept once created; a page asked for before its background creation ends is finished at once.
             property bool created: false
-            active: created || visible || (window.preload && (!modelData.technician || window.technicianSeen))
-            asynchronous: !visible
+            active: created || visible || modelData.withWindow === true
+                    || (window.preload && (!modelData.technician || window.technicianSeen))
+            asynchronous: !visible && modelData.withWindow !== true
             source: modelData.source
             visible: window.currentScreen === modelData.name
             onLoaded: created = true
@@ -139,11 +150,6 @@ ApplicationWindow {
         objectName: "keyboard"
         preload: window.preload && window.setUpSeen
         z: 20
-    }
-
-    CustomPopup {
-        id: errorPopup
-        objectName: "errorPopup"
     }
 
     // Cursor over the whole window; disabled, so it takes no touches.

@@ -21,8 +21,6 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         radius: 35
         icon: Rules.flagFor(root.language)
-        iconSize: 100
-        pngImage: true
         onClicked: root.languageRequested(Rules.nextLanguage(root.language))
     }
 

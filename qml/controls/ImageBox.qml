@@ -26,11 +26,14 @@ Item {
         visible: !root._tinted
     }
 
-    ColorOverlay {
+    // Made only for a tint: a symbol already in its colour costs no effect.
+    Loader {
         anchors.fill: image
-        source: image
-        color: root.iconColor
-        visible: root._tinted
-        cached: true
+        active: root._tinted
+        sourceComponent: ColorOverlay {
+            source: image
+            color: root.iconColor
+            cached: true
+        }
     }
 }

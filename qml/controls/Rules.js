@@ -4,7 +4,7 @@
 
 // The header shows the flag of the language a tap switches to.
 function flagFor(language) {
-    return language === "el_GR" ? "qrc:/qml/images/Flags/uk.png" : "qrc:/qml/images/Flags/gr.png";
+    return language === "el_GR" ? "image://cached/qml/images/Badges/uk.png" : "image://cached/qml/images/Badges/gr.png";
 }
 
 function nextLanguage(language) {

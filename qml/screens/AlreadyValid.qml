@@ -2,8 +2,8 @@ import QtQuick 2.15
 import "../controls"
 
 ValidResult {
-    icon: "qrc:/qml/images/Icons/warning.svg"
-    iconColor: Style.warning
+    icon: "image://cached/qml/images/Symbols/warning.png"
+    hvIcon: "image://cached/qml/images/Symbols/warning-white.png"
     pageColor: Style.hvWarning
     title: qsTr("ALREADY VALIDATED") + manager.dynTr
     titleSize: 24

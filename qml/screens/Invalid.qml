@@ -18,8 +18,9 @@ Item {
 
         ImageBox {
             objectName: "symbol"
-            icon: "qrc:/qml/images/Icons/invalid.svg"
-            iconColor: root._hv ? Style.text : Style.error
+            // Tinted by the build, white for the high-visibility page.
+            icon: root._hv ? "image://cached/qml/images/Symbols/invalid-white.png" : "image://cached/qml/images/Symbols/invalid.png"
+            iconColor: "transparent"
             iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
         }
         TextBox {

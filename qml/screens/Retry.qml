@@ -18,8 +18,9 @@ Item {
 
         ImageBox {
             objectName: "symbol"
-            icon: "qrc:/qml/images/Icons/retry.svg"
-            iconColor: root._hv ? Style.text : Style.warning
+            // Tinted by the build, white for the high-visibility page.
+            icon: root._hv ? "image://cached/qml/images/Symbols/retry-white.png" : "image://cached/qml/images/Symbols/retry.png"
+            iconColor: "transparent"
             iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
         }
         TextBox {

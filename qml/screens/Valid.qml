@@ -2,8 +2,8 @@ import QtQuick 2.15
 import "../controls"
 
 ValidResult {
-    icon: "qrc:/qml/images/Icons/valid.svg"
-    iconColor: Style.valid
+    icon: "image://cached/qml/images/Symbols/valid.png"
+    hvIcon: "image://cached/qml/images/Symbols/valid-white.png"
     pageColor: Style.hvValid
     title: qsTr("VALID") + manager.dynTr
     titleSize: 32

@@ -8,8 +8,10 @@ import "../controls/Rules.js" as Rules
 Item {
     id: root
 
+    // Already in its colour (Symbols/, tinted by the build).
     property url icon
-    property color iconColor
+    // The same symbol in white, for the high-visibility page.
+    property url hvIcon
     // The page's colour in the high-visibility mode.
     property color pageColor
     property string title
@@ -47,8 +49,8 @@ Item {
 
         ImageBox {
             objectName: "symbol"
-            icon: root.icon
-            iconColor: root._hv ? Style.text : root.iconColor
+            icon: root._hv ? root.hvIcon : root.icon
+            iconColor: "transparent"
             iconSize: Qt.size(Style.symbolSize, Style.symbolSize)
         }
         TextBox {

@@ -1,6 +1,7 @@
 #include "ImageCache.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMutexLocker>
 
@@ -15,7 +16,10 @@ QImage ImageCache::requestImage(const QString& id, QSize* size, const QSize& req
     QMutexLocker lock(&m_mutex);
     auto found = m_images.constFind(key);
     if (found == m_images.constEnd()) {
-        QImageReader reader(path);
+        // Read as its suffix says, not probed: probing loads every image-format plug-in (SVG's
+        // brings the widgets library), which costs the first frame.
+        QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+        reader.setAutoDetectImageFormat(false);
         QSize scaled = reader.size();
         if (requestedSize.isValid() && scaled.isValid())
             scaled.scale(requestedSize, Qt::KeepAspectRatio);

@@ -6,12 +6,29 @@ class TestImageCache : public QObject
 {
     Q_OBJECT
 private slots:
+    void readAsNamed(); // first: it looks at which plug-ins the process has loaded
     void decodedOnce();
     void requestedSize_data();
     void requestedSize();
     void onlyResources_data();
     void onlyResources();
 };
+
+// A PNG is read without loading any image-format plug-in: probing would load them all (SVG's with
+// the widgets library) before the first frame. An SVG still reads through its own.
+void TestImageCache::readAsNamed()
+{
+    const auto pluginsLoaded = [] {
+        QFile maps("/proc/self/maps");
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+    };
+    ImageCache cache;
+    QVERIFY(!cache.requestImage("qml/images/background.ppm", nullptr, QSize()).isNull());
+    QVERIFY(!pluginsLoaded());
+    QSize size;
+    QVERIFY(!cache.requestImage("qml/images/Icons/valid.svg", &size, QSize(64, 64)).isNull());
+    QCOMPARE(size, QSize(64, 64));
+}
 
 // The second request is the same pixels, not a second decode.
 void TestImageCache::decodedOnce()
@@ -25,7 +42,7 @@ void TestImageCache::decodedOnce()
     QCOMPARE(again.constBits(), first.constBits());
     QCOMPARE(cache.count(), 1);
     // The opaque background keeps its opaque form.
-    QVERIFY(!cache.requestImage("qml/images/background.png", nullptr, QSize()).hasAlphaChannel());
+    QVERIFY(!cache.requestImage("qml/images/background.ppm", nullptr, QSize()).hasAlphaChannel());
     QCOMPARE(cache.count(), 2);
 }
 

@@ -34,8 +34,8 @@ TestCase {
         return child;
     }
 
-    // A page of the window once it exists (the shown one is made at once, the others in the background),
-    // laid out like a page a finger could reach.
+    // A page of the window once it exists (the shown one and the results with the window, the others in
+    // the background), laid out like a page a finger could reach.
     function screen(window, name) {
         const loader = find(window.contentItem, "screen_" + name);
         tryVerify(function () { return loader.status === Loader.Ready; }, 10000, name + " was never created");

@@ -131,6 +131,14 @@ KestrelTestCase {
         return { x: r.x, y: r.y, width: r.width, height: r.height };
     }
 
+    // Whether a symbol shows in `colour`: tinted on screen, or a picture the build tinted (its white
+    // copy for the high-visibility page, the screen's colour otherwise).
+    function symbolIn(symbol, colour) {
+        if (symbol.iconColor.a > 0)
+            return String(symbol.iconColor) === String(colour);
+        return String(symbol.icon).endsWith("-white.png") === (String(colour) === String(Style.text));
+    }
+
     // The screen in the mode, with every deny reason in turn where it shows one.
     function check(row, reason) {
         const screen = load("qrc:/qml/screens/" + row.screen + ".qml", { width: width, height: height });
@@ -140,7 +148,7 @@ KestrelTestCase {
         compare(String(background.color), String(row.colour));
         compare(sceneRect(background).y, Style.headerHeight);
         compare(sceneRect(background).y + background.height, height);
-        compare(String(find(screen, "symbol").iconColor), String(Style.text));
+        verify(symbolIn(find(screen, "symbol"), Style.text), "symbol not white");
 
         const label = function (t) { return t.objectName + " \"" + t.text + "\""; };
         const title = find(screen, "title");
@@ -226,11 +234,11 @@ KestrelTestCase {
     function test_defaultMode(row) {
         const screen = load("qrc:/qml/screens/" + row.tag + ".qml", { width: width, height: height });
         verify(!find(screen, "resultBackground").visible);
-        compare(String(find(screen, "symbol").iconColor), String(row.symbol));
+        verify(symbolIn(find(screen, "symbol"), row.symbol), "symbol not in the screen's colour");
         // The mode comes and goes on a screen already made, without a restart.
         manager.highVisibility = true;
         verify(find(screen, "resultBackground").visible);
-        compare(String(find(screen, "symbol").iconColor), String(Style.text));
+        verify(symbolIn(find(screen, "symbol"), Style.text), "symbol not white");
         manager.highVisibility = false;
         verify(!find(screen, "resultBackground").visible);
     }

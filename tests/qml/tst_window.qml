@@ -38,6 +38,16 @@ KestrelTestCase {
         compare(find(window.contentItem, "header").visible, row.header);
     }
 
+    // A result shows at once: the result pages are made with the window, before its first frame, beside
+    // the page shown; the pages that can wait are not.
+    function test_resultPagesMadeWithWindow() {
+        const results = ["Valid", "Invalid", "AlreadyValid", "Retry"];
+        for (const name of screenNames) {
+            const made = results.indexOf(name) >= 0 || loader(name).visible;
+            compare(loader(name).status === Loader.Ready, made, name);
+        }
+    }
+
     // The keyboard is made once a page where text is typed has been shown, the settings pages once a
     // technician's page has, in the background; a validator that only serves passengers makes neither.
     function test_setUpPagesMadeWhenNeeded_data() {
@@ -92,15 +102,22 @@ KestrelTestCase {
         compare(shownScreens(), [row.from]);
     }
 
+    // The pop-up is made at the first error and kept for the next.
     function test_error() {
         manager.setScreen("ScanCard");
-        const popup = find(window, "errorPopup");
-        manager.emitError("The reader stopped answering");
-        tryCompare(popup, "opened", true);
-        compare(popup.text, "The reader stopped answering");
-        // A message, not a dialog: a touch on it closes it.
-        mouseClick(popup.contentItem);
-        tryCompare(popup, "visible", false);
+        let first = null;
+        for (const error of ["The reader stopped answering", "The reader is back"]) {
+            manager.emitError(error);
+            const popup = find(window, "errorPopup");
+            if (first)
+                verify(popup === first, "a second pop-up was made");
+            first = popup;
+            tryCompare(popup, "opened", true);
+            compare(popup.text, error);
+            // A message, not a dialog: a touch on it closes it.
+            mouseClick(popup.contentItem);
+            tryCompare(popup, "visible", false);
+        }
     }
 
     function test_clockOpensMaintenance() {

@@ -4,6 +4,8 @@
 //   icon  IN.svg OUT.svg                       check that IN draws something, then copy it
 //   svg   IN.svg OUT.png W H [--tint #RRGGBB]  render, scaled to fit and centred
 //   frame TEMPLATE.svg TABLE N OUT.png W H     fill @name@ from row N of TABLE, then render
+//   badge IN.svg OUT.png D ZOOM                the middle of IN drawn ZOOM wide, cut to a circle
+//                                              D wide, over its drop shadow
 //   sheet OUT.png (row:SIZE | [tint:|circle:]FILE)...   contact sheet on the window's navy
 //
 // A frame table is whitespace-separated: lines starting with '#' are comments (a '#' inside a
@@ -96,11 +98,17 @@ bool fullyOpaque(const QImage& image)
 }
 
 // An opaque picture is stored without alpha: the scene graph then draws it without blending, which
-// a full-window background pays for on every frame when the GPU is the CPU.
+// a full-window background pays for on every frame when the GPU is the CPU. The format follows the
+// suffix: PNG, or PPM for a picture read at start-up (a fifth of PNG's decoding).
 bool saveImage(const QImage& image, const QString& path, QString* error)
 {
-    const QImage stored = fullyOpaque(image) ? image.convertToFormat(QImage::Format_RGB32) : image;
-    if (!stored.save(path, "PNG")) {
+    const bool opaque = fullyOpaque(image);
+    if (!opaque && path.endsWith(".ppm")) {
+        *error = QStringLiteral("%1: PPM keeps no transparency").arg(path);
+        return false;
+    }
+    const QImage stored = opaque ? image.convertToFormat(QImage::Format_RGB32) : image;
+    if (!stored.save(path, path.endsWith(".ppm") ? "PPM" : "PNG")) {
         *error = QStringLiteral("cannot write %1").arg(path);
         return false;
     }
@@ -172,6 +180,79 @@ int commandSvg(QStringList args)
     if (!readFile(args[0], &data, &error))
         return fail(error);
     return renderToPng(data, args[0], args[1], width, height, colour);
+}
+
+// A soft black shadow: three box blurs of the alpha channel come close to a Gaussian.
+void blurAlpha(QImage* image, int radius)
+{
+    const int w = image->width(), h = image->height();
+    QVector<int> alpha(w * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image->constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[y * w + x] = qAlpha(line[x]);
+    }
+    const int box = qMax(1, radius / 3);
+    QVector<int> pass(w * h);
+    for (int round = 0; round < 3; ++round) {
+        for (int horizontal = 0; horizontal < 2; ++horizontal) {
+            const int outer = horizontal ? h : w, inner = horizontal ? w : h;
+            for (int o = 0; o < outer; ++o) {
+                for (int i = 0; i < inner; ++i) {
+                    int sum = 0;
+                    for (int k = i - box; k <= i + box; ++k) {
+                        const int c = qBound(0, k, inner - 1);
+                        sum += horizontal ? alpha[o * w + c] : alpha[c * w + o];
+                    }
+                    (horizontal ? pass[o * w + i] : pass[i * w + o]) = sum / (2 * box + 1);
+                }
+            }
+            alpha.swap(pass);
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image->scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgba(0, 0, 0, alpha[y * w + x]);
+    }
+}
+
+// The round language button drawn whole: drawn once here, the window needs no mask and no
+// shadow effect to show it.
+int commandBadge(const QStringList& args)
+{
+    int diameter = 0, zoom = 0;
+    if (args.size() != 4 || !parseSize(args[2], args[3], &diameter, &zoom) || zoom < diameter)
+        return fail("usage: badge IN.svg OUT.png D ZOOM (ZOOM at least D)");
+    QSvgRenderer renderer(args[0]);
+    if (!renderer.isValid())
+        return fail(QStringLiteral("%1 is not an SVG Qt can draw").arg(args[0]));
+    // Room for the shadow: 3 px down and right, blurred over 8 px.
+    const int offset = 3, blur = 8, margin = offset + blur + 1;
+    const int size = diameter + 2 * margin;
+    QImage shadow = transparentImage(size, size);
+    {
+        QPainter p(&shadow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0));
+        p.drawEllipse(QRectF(margin + offset, margin + offset, diameter, diameter));
+    }
+    blurAlpha(&shadow, blur);
+    QImage badge = transparentImage(size, size);
+    QPainter p(&badge);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    p.setOpacity(0.5);
+    p.drawImage(0, 0, shadow);
+    p.setOpacity(1);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(margin, margin, diameter, diameter));
+    p.setClipPath(circle);
+    const QImage flag = renderSvg(renderer, zoom, zoom);
+    p.drawImage(QPointF(margin - (zoom - diameter) / 2.0, margin - (zoom - diameter) / 2.0), flag);
+    p.end();
+    QString error;
+    return saveImage(badge, args[1], &error) ? 0 : fail(error);
 }
 
 // Returns the values of the row whose first column is `frame`, keyed by column name.
@@ -349,7 +430,7 @@ int main(int argc, char* argv[])
         args = args.mid(2);
     }
     if (args.isEmpty())
-        return fail("usage: kestrel-art [--font FILE]... icon|svg|frame|sheet ...");
+        return fail("usage: kestrel-art [--font FILE]... icon|svg|frame|sheet|badge ...");
     const QString command = args.takeFirst();
     if (command == "icon")
         return commandIcon(args);
@@ -359,5 +440,7 @@ int main(int argc, char* argv[])
         return commandFrame(args);
     if (command == "sheet")
         return commandSheet(args);
+    if (command == "badge")
+        return commandBadge(args);
     return fail(QStringLiteral("unknown command %1").arg(command));
 }
