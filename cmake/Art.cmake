@@ -85,6 +85,7 @@ set(_icons
 while(_icons)
   list(POP_FRONT _icons _name _file)
   set(_src ${KESTREL_ADWAITA_DIR}/${_file}.svg)
+  set(_icon_source_${_name} ${_src})
   _kestrel_art(Icons/${_name}.svg ${_src} icon ${_src} ${KESTREL_ART_DIR}/Icons/${_name}.svg)
 endwhile()
 set(_menu ${KESTREL_ADWAITA_DIR}/actions/open-menu-symbolic.svg)
@@ -104,7 +105,8 @@ foreach(_symbol valid:valid invalid:error warning:warning retry:warning)
   if(NOT _found)
     message(FATAL_ERROR "Style.qml has no colour ${_colour} for the symbol ${_name}")
   endif()
-  set(_src ${KESTREL_ART_DIR}/Icons/${_name}.svg)
+  # From the theme's file, which exists when CMake runs (the bundle's copy is made by the build).
+  set(_src ${_icon_source_${_name}})
   _kestrel_art(Symbols/${_name}.png ${_src} svg ${_src} ${KESTREL_ART_DIR}/Symbols/${_name}.png 250 250
     --tint ${CMAKE_MATCH_1})
   # White on the high-visibility page's colour.
