@@ -6,6 +6,7 @@
 #include "GUIManager.h"
 #include "support/BrokerFixture.h"
 #include "support/ItemFinder.h"
+#include "support/ProgramConfig.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -47,11 +48,7 @@ void TestKeyboardInUse::serialNumberTypedWhilePagesAreMade()
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     QTemporaryDir dir; // no serial-number file: a new device
     Config config(dir.filePath("gui.conf"), GUIManager::Defaults);
-    config.addOverrides({{"mqtt/host", broker.host()},
-                         {"mqtt/port", int(broker.port())},
-                         {"log/stderr", false},
-                         {"log/syslog", false}});
-    config.set("gui/deviceId", dir.filePath("serialnumber"));
+    QVERIFY(configureInProcess(config, QDir(dir.path()), broker, {}));
     GUIManager manager(config, dir.filePath("events.ini"));
     manager.load();
     auto* window = qobject_cast<QQuickWindow*>(manager.engine().rootObjects().value(0));

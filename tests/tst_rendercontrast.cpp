@@ -8,6 +8,7 @@
 #include "Common/Config.h"
 #include "GUIManager.h"
 #include "Model/Transaction.h"
+#include "ShotChecks.h"
 #include "support/BrokerFixture.h"
 #include "support/ItemFinder.h"
 
@@ -74,15 +75,7 @@ Measure measure(const QImage& shown, const QImage& hidden, const QRect& rect)
 
 QImage grab(QQuickWindow* window)
 {
-    // Two swapped frames: the first may still show the state before the change.
-    for (int i = 0; i < 2; ++i) {
-        QEventLoop loop;
-        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        window->update();
-        loop.exec();
-    }
-    return window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    return gallery::grabSettled(window).convertToFormat(QImage::Format_RGB32);
 }
 
 QRect sceneRect(QQuickItem* item)

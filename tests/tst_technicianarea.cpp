@@ -6,6 +6,7 @@
 #include "GUIManager.h"
 #include "support/BrokerFixture.h"
 #include "support/ItemFinder.h"
+#include "support/ProgramConfig.h"
 #include "support/SimulatorProcess.h"
 
 #include <QGuiApplication>
@@ -56,16 +57,8 @@ private:
 void TestTechnicianArea::enter(Area& area)
 {
     QVERIFY2(area.broker.start(), qPrintable(area.broker.errorString()));
-    QFile serial(area.dir.filePath("serialnumber"));
-    QVERIFY(serial.open(QIODevice::WriteOnly));
-    serial.write("K20261213");
-    serial.close();
     area.config = std::make_unique<Config>(area.dir.filePath("gui.conf"), GUIManager::Defaults);
-    area.config->addOverrides({{"mqtt/host", area.broker.host()},
-                               {"mqtt/port", int(area.broker.port())},
-                               {"log/stderr", false},
-                               {"log/syslog", false}});
-    area.config->set("gui/deviceId", area.dir.filePath("serialnumber"));
+    QVERIFY(configureInProcess(*area.config, QDir(area.dir.path()), area.broker, "K20261213"));
     area.manager = std::make_unique<GUIManager>(*area.config, area.dir.filePath("events.ini"));
     GUIManager& manager = *area.manager;
     manager.load();
@@ -260,16 +253,8 @@ void TestTechnicianArea::readersOverTheVisit()
     SimulatorProcess sim(KESTREL_SIM);
     QVERIFY(sim.start(broker.port()));
     QTemporaryDir dir;
-    QFile serial(dir.filePath("serialnumber"));
-    QVERIFY(serial.open(QIODevice::WriteOnly));
-    serial.write("K20261213");
-    serial.close();
     Config config(dir.filePath("gui.conf"), GUIManager::Defaults);
-    config.addOverrides({{"mqtt/host", broker.host()},
-                         {"mqtt/port", int(broker.port())},
-                         {"log/stderr", false},
-                         {"log/syslog", false}});
-    config.set("gui/deviceId", dir.filePath("serialnumber"));
+    QVERIFY(configureInProcess(config, QDir(dir.path()), broker, "K20261213"));
     GUIManager manager(config, dir.filePath("events.ini"));
     manager.load();
     auto* window = qobject_cast<QQuickWindow*>(manager.engine().rootObjects().value(0));

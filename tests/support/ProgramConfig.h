@@ -3,6 +3,9 @@
 // The configuration file a test hands the real program: its broker's port and a device-id file
 // in the test's own directory.
 
+#include "Common/Config.h"
+#include "support/BrokerFixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -17,4 +20,23 @@ inline bool writeProgramConfig(const QDir& dir, quint16 brokerPort)
                                 .arg(dir.filePath("serialnumber"))
                                 .toUtf8();
     return file.write(text) == text.size();
+}
+
+// The same for a program made in the test's own process: `config` (on `dir`'s gui.conf) speaks to
+// the test's broker, logs nothing and reads the device id from `dir`; a non-empty `serialNumber`
+// is written there first (an empty one leaves a new device without the file).
+inline bool configureInProcess(Config& config, const QDir& dir, const BrokerFixture& broker,
+                               const QByteArray& serialNumber)
+{
+    if (!serialNumber.isEmpty()) {
+        QFile serial(dir.filePath("serialnumber"));
+        if (!serial.open(QIODevice::WriteOnly) || serial.write(serialNumber) != serialNumber.size())
+            return false;
+    }
+    config.addOverrides({{"mqtt/host", broker.host()},
+                         {"mqtt/port", int(broker.port())},
+                         {"log/stderr", false},
+                         {"log/syslog", false}});
+    config.set("gui/deviceId", dir.filePath("serialnumber"));
+    return true;
 }

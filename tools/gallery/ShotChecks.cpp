@@ -3,8 +3,10 @@
 #include "support/ItemFinder.h"
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +174,18 @@ QByteArray pixelHash(const QImage& image)
     for (int y = 0; y < pixels.height(); ++y)
         hash.addData(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * 4);
     return hash.result();
+}
+
+QImage grabSettled(QQuickWindow* window)
+{
+    for (int i = 0; i < 2; ++i) {
+        QEventLoop loop;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        window->update();
+        loop.exec();
+    }
+    return window->grabWindow();
 }
 
 } // namespace gallery

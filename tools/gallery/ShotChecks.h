@@ -26,4 +26,8 @@ QStringList typingFaults(QQuickWindow* window);
 // The same for two images with the same pixels, whatever their format.
 QByteArray pixelHash(const QImage& image);
 
+// The window as drawn once a change has reached the screen: two swapped frames later (the first
+// may still show the state before it), or a second each at most.
+QImage grabSettled(QQuickWindow* window);
+
 } // namespace gallery

@@ -478,19 +478,6 @@ QList<Shot> highVisibilityShots()
     return list;
 }
 
-QImage grab(QQuickWindow* window)
-{
-    // Two swapped frames: the first may still show the previous screen's last state.
-    for (int i = 0; i < 2; ++i) {
-        QEventLoop loop;
-        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        window->update();
-        loop.exec();
-    }
-    return window->grabWindow();
-}
-
 // What keeps the shot's subject from being seen whole now.
 QStringList faultsOf(QQuickWindow* window, const Shot& shot)
 {
@@ -529,7 +516,7 @@ bool take(GUIManager& manager, QQuickWindow* window, const Shot& shot, QImage* i
             shot.prepare(window);
         // Pages slide in, pop-ups fade in.
         waitUntil([&] { return faultsOf(window, shot).isEmpty(); }, SettleMs);
-        *image = grab(window);
+        *image = gallery::grabSettled(window);
         *faults = preparationFaults() + faultsOf(window, shot);
         if (!image->isNull() && manager.screen() == shot.screen)
             return true;
