@@ -168,7 +168,16 @@ void GUIManager::initQml()
 {
     QQuickStyle::setStyle("Material");
     info("QtQuick Style name is : " + QQuickStyle::name());
-    m_engine.addImageProvider(ImageCache::kName, new ImageCache);
+    auto* images = new ImageCache;
+    m_engine.addImageProvider(ImageCache::kName, images);
+    // The pictures of the first screen and of the result pages made with it, in the order the window
+    // asks for them: decoded on a worker while the window loads, not on this thread before its first
+    // frame.
+    const QString symbols = m_config.get("gui/highVisibility").toBool() ? "-white.png" : ".png";
+    images->warm({"qml/images/Badges/gr.png", "qml/images/Symbols/valid" + symbols,
+                  "qml/images/Symbols/invalid" + symbols, "qml/images/Symbols/warning" + symbols,
+                  "qml/images/Symbols/retry" + symbols, "qml/images/background.ppm",
+                  "qml/images/Badges/uk.png"});
 
     qmlRegisterType<Transaction>("com.tessel.ticketing.transaction", 1, 0, "Transaction");
     qmlRegisterType<manager::Connection>("com.tessel.network.connection", 1, 0, "Connection");

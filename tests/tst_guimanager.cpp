@@ -1,6 +1,7 @@
 // The application core against a real broker: mosquitto_pub plays the device services,
 // mosquitto_sub reads what the program asks of them and what it publishes about itself.
 #include "Common/Config.h"
+#include "Common/ImageCache.h"
 #include "GUIManager.h"
 #include "Model/Event.h"
 #include "support/BrokerFixture.h"
@@ -14,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -163,6 +165,8 @@ private slots:
     void rebootShutdownAndExit();
     void configurationBarcodes();
     void loadsWindowAndRecordsStart();
+    void firstFramePicturesWarmed_data();
+    void firstFramePicturesWarmed();
 
 private:
     std::unique_ptr<GUIManager> makeManager(const QVariantMap& settings = {});
@@ -1625,6 +1629,35 @@ void TestGUIManager::loadsWindowAndRecordsStart()
     QCOMPARE(gm->eventLog().events().last()->name(), QString("Application started"));
     // Destruction with the window as parent must not delete the manager twice.
     gm.reset();
+}
+
+void TestGUIManager::firstFramePicturesWarmed_data()
+{
+    QTest::addColumn<bool>("highVisibility");
+    QTest::newRow("default") << false;
+    QTest::newRow("high visibility") << true;
+}
+
+// Every picture the window shows or holds by its first frame was decoded on the cache's worker while
+// the window loaded, none on the GUI thread in its way; a result shown later needs none either.
+void TestGUIManager::firstFramePicturesWarmed()
+{
+    QFETCH(bool, highVisibility);
+    auto gm = makeManager({{"gui/locale", "el_GR"}, {"gui/highVisibility", highVisibility}});
+    auto* images = dynamic_cast<ImageCache*>(gm->engine().imageProvider(ImageCache::kName));
+    QVERIFY(images);
+    gm->load();
+    auto* window = qobject_cast<QQuickWindow*>(gm->engine().rootObjects().value(0));
+    QVERIFY(window);
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    QVERIFY(swapped.wait(10000));
+    QVERIFY(images->count() >= 7);
+    QCOMPARE(images->decodedOnRequest(), 0);
+    for (const char* result : {"Valid", "Invalid", "AlreadyValid", "Retry"}) {
+        gm->setScreen(result, 3000);
+        QVERIFY(swapped.wait(10000));
+    }
+    QCOMPARE(images->decodedOnRequest(), 0);
 }
 
 QTEST_MAIN(TestGUIManager)

@@ -4,6 +4,13 @@
 #include <QImage>
 #include <QMutex>
 #include <QQuickImageProvider>
+#include <QStringList>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
 
 // Resource images decoded once and kept, for pictures shown over and over (the idle animation's
 // frames): "image://cached/qml/images/NFC/3.png" is ":/qml/images/NFC/3.png". Qt's own cache
@@ -16,13 +23,42 @@ public:
     static constexpr const char* kName = "cached";
 
     ImageCache();
+    ~ImageCache() override;
 
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
+    // Decodes these pictures (ids as in requestImage, at the size they are stored in) on a worker
+    // thread, in this order, while the window loads: the window then finds them decoded instead of
+    // decoding them on the GUI thread before its first frame. A request for one being decoded waits
+    // for it; one not yet started is decoded by the request itself.
+    void warm(const QStringList& ids);
+
     // How many decoded images are kept.
     int count() const;
+    // How many pictures a request had to decode itself, not found warmed or kept.
+    int decodedOnRequest() const;
 
 private:
+    struct Decoded
+    {
+        QSize stored;
+        QImage image;
+        QString error;
+    };
+    static Decoded decode(const QString& path, const QSize& requestedSize);
+    static QSize shownSize(const QSize& stored, const QSize& requestedSize);
+    static QString key(const QString& path, const QSize& size);
+    void keep(const QString& path, const Decoded& decoded);
+    void warmAll();
+
     mutable QMutex m_mutex;
-    QHash<QString, QImage> m_images;
+    QWaitCondition m_warmed;
+    QHash<QString, QImage> m_images;     // by key(): path and the size shown
+    QHash<QString, QSize> m_storedSizes; // by path
+    QStringList m_warmQueue;             // paths the worker has not started
+    QString m_warming;                   // the path the worker decodes now
+    int m_decodedOnRequest = 0;
+    bool m_workerRunning = false;
+    std::atomic<bool> m_stop{false};
+    std::unique_ptr<QThread> m_worker;
 };

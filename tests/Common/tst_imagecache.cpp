@@ -12,6 +12,9 @@ private slots:
     void requestedSize();
     void onlyResources_data();
     void onlyResources();
+    void warmedBeforeAsked();
+    void askedWhileWarming();
+    void destroyedWhileWarming();
 };
 
 // A PNG is read without loading any image-format plug-in: probing would load them all (SVG's with
@@ -85,6 +88,54 @@ void TestImageCache::onlyResources()
     QVERIFY(cache.requestImage(id, &size, QSize()).isNull());
     QCOMPARE(size, QSize(-7, -7));
     QCOMPARE(cache.count(), 0);
+}
+
+// Warmed pictures are found by any request that shows them at the size they are stored in; another
+// size is a decode of its own.
+void TestImageCache::warmedBeforeAsked()
+{
+    ImageCache cache;
+    cache.warm({"qml/images/NFC/3.png", "qml/images/background.ppm"});
+    QTRY_COMPARE(cache.count(), 2);
+    QSize size;
+    QCOMPARE(cache.requestImage("qml/images/NFC/3.png", &size, QSize()).size(), QSize(300, 300));
+    QCOMPARE(cache.requestImage("qml/images/NFC/3.png", &size, QSize(300, 300)).size(), QSize(300, 300));
+    QCOMPARE(cache.requestImage("qml/images/background.ppm", &size, QSize(480, 800)).size(), QSize(480, 800));
+    QCOMPARE(cache.decodedOnRequest(), 0);
+    QCOMPARE(cache.requestImage("qml/images/NFC/3.png", &size, QSize(150, 150)).size(), QSize(150, 150));
+    QCOMPARE(cache.decodedOnRequest(), 1);
+    QCOMPARE(cache.count(), 3);
+}
+
+// Requests that come while the worker is busy get the same pixels it keeps: each picture is decoded
+// once, by whichever side gets to it first, and one that cannot be read is still reported.
+void TestImageCache::askedWhileWarming()
+{
+    const QStringList ids = {"qml/images/background.ppm", "qml/images/NFC/0.png", "qml/images/NFC/1.png",
+                             "qml/images/NFC/2.png",      "qml/images/none.png",  "qml/images/NFC/3.png"};
+    ImageCache cache;
+    cache.warm(ids);
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^\\[ImageCache\\] WARN: Could not read image : :/qml/images/none.png"));
+    QList<QImage> first;
+    for (auto it = ids.crbegin(); it != ids.crend(); ++it)
+        first << cache.requestImage(*it, nullptr, QSize());
+    QTRY_COMPARE(cache.count(), 5);
+    QVERIFY(cache.decodedOnRequest() <= ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+        const QImage again = cache.requestImage(ids[ids.size() - 1 - i], nullptr, QSize());
+        QCOMPARE(again.constBits(), first[i].constBits());
+    }
+}
+
+// The engine deletes its providers when it goes: a worker still decoding must not outlive the cache.
+void TestImageCache::destroyedWhileWarming()
+{
+    for (int i = 0; i < 20; ++i) {
+        ImageCache cache;
+        cache.warm({"qml/images/background.ppm", "qml/images/NFC/0.png", "qml/images/NFC/1.png"});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImageCache)
