@@ -39,6 +39,8 @@ ApplicationWindow {
     // Made at the first error, from its file only then: no passenger screen shows it, and its
     // buttons' effects are not cheap to load.
     property QtObject _errorPopup: null
+    // Outside the window: what it holds is made and kept, but not drawn.
+    readonly property Item _offstage: Item {}
 
     x: 0
     y: -1 // the device's panel needs the window one pixel above its top edge
@@ -109,7 +111,17 @@ ApplicationWindow {
             asynchronous: !visible && modelData.withWindow !== true
             source: modelData.source
             visible: window.currentScreen === modelData.name
-            onLoaded: created = true
+            onLoaded: {
+                created = true;
+                // Made with the window, but kept out of the scene until first shown: an unseen page
+                // in it would still have its nodes, glyphs and textures made for the first frame.
+                if (!visible && modelData.withWindow === true)
+                    item.parent = window._offstage;
+            }
+            onVisibleChanged: {
+                if (visible && item && item.parent !== page)
+                    item.parent = page;
+            }
 
             // The scan prompts switch between themselves without asking the manager.
             Connections {

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtGraphicalEffects 1.15
 
 // A symbol filling its row's width, tinted in one colour ("transparent" keeps the drawn colours).
 Item {
@@ -30,10 +29,10 @@ Item {
     Loader {
         anchors.fill: image
         active: root._tinted
-        sourceComponent: ColorOverlay {
-            source: image
-            color: root.iconColor
-            cached: true
+        source: "ImageTint.qml"
+        onLoaded: {
+            item.source = image;
+            item.color = Qt.binding(function () { return root.iconColor; });
         }
     }
 }
