@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
 
 namespace bench {
 
@@ -27,6 +29,31 @@ template <typename Done> void waitFor(QEventLoop& loop, Done done)
     guard.start(5000);
     while (!done() && !timedOut)
         loop.exec();
+}
+
+// Prints "stamp <step> <ns>" the first time each step of the window's first frame is reached:
+// scene graph set up, sync begun and done, rendering done, buffer swapped. Direct connections: with
+// the threaded render loop these come from the render thread.
+inline void stampFirstFrameSteps(QQuickWindow* window)
+{
+    const auto once = [window](auto signal, const char* step) {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(
+            window, signal, window,
+            [done, step] {
+                if (*done)
+                    return;
+                *done = true;
+                std::printf("stamp %s %lld\n", step, static_cast<long long>(monotonicNs()));
+                std::fflush(stdout);
+            },
+            Qt::DirectConnection);
+    };
+    once(&QQuickWindow::sceneGraphInitialized, "sg-init");
+    once(&QQuickWindow::beforeSynchronizing, "sync");
+    once(&QQuickWindow::afterSynchronizing, "synced");
+    once(&QQuickWindow::afterRendering, "rendered");
+    once(&QQuickWindow::frameSwapped, "frame");
 }
 
 // Notes the completed swap of the first frame synchronized while `target` was visible. The

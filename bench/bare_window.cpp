@@ -10,6 +10,7 @@
 //   --animate                   a 300 x 300 square changes colour every 300 ms, as often as the
 //                               idle screen changes its picture: the platform's own cost of a frame
 #include "BenchSupport.h"
+#include "FrameWatch.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -76,16 +77,10 @@ int main(int argc, char* argv[])
         return 2;
 
     int frames = 0;
+    bench::stampFirstFrameSteps(window);
     // Direct: with the threaded render loop the signal comes from the render thread.
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [&frames] {
-            if (frames++ == 0) {
-                std::printf("stamp frame %lld\n", static_cast<long long>(bench::monotonicNs()));
-                std::fflush(stdout);
-            }
-        },
-        Qt::DirectConnection);
+        window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; }, Qt::DirectConnection);
 
     if (idleSeconds > 0) {
         double cpu0 = 0;

@@ -12,7 +12,9 @@
 #include "CommandLine.h"
 #include "Common/Config.h"
 #include "ExitSignals.h"
+#include "FrameWatch.h"
 #include "GUIManager.h"
+#include "ServiceNotifier.h"
 #include "support/BrokerFixture.h"
 
 #include <QFile>
@@ -68,32 +70,30 @@ int harnessMain(int argc, char* argv[])
     stamp("app");
 
     const QVariantMap overrides = parseCLIArgs();
-    const QString filename = overrides.value("config", QStringLiteral("gui.conf")).toString();
-    Config config(filename, GUIManager::Defaults);
+    const DataFiles files = dataFiles(overrides);
+    Config config(files.config, GUIManager::Defaults);
     config.addOverrides(overrides);
 
     QFontDatabase::addApplicationFont(":/qml/fonts/DejaVuSans.ttf");
     QGuiApplication::setFont(QFont("DejaVu Sans"));
     stamp("config+font");
 
-    GUIManager manager(config);
+    GUIManager manager(config, files.eventLog);
+    manager.diagnostics()->setReportDir(files.reportDir);
     manager::ExitSignals exitSignals;
     QObject::connect(&exitSignals, &manager::ExitSignals::received, &manager, &GUIManager::exitOnSignal);
+    manager::ServiceNotifier serviceNotifier;
+    serviceNotifier.watch(manager.engine());
     stamp("GUIManager");
     manager.load();
     stamp("load");
 
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
-            QObject::connect(
-                quick, &QQuickWindow::frameSwapped, quick,
-                [] {
-                    static bool first = true;
-                    if (first)
-                        stamp("frame");
-                    first = false;
-                },
-                Qt::DirectConnection);
+            bench::stampFirstFrameSteps(quick);
+            // For a profiler: the start-up alone, without the idle run after it.
+            if (qEnvironmentVariableIsSet("BENCH_EXIT_AT_FRAME"))
+                QObject::connect(quick, &QQuickWindow::frameSwapped, [] { ::_exit(0); });
         }
     }
     return app.exec();
@@ -329,8 +329,10 @@ int main(int argc, char* argv[])
     };
     std::printf("in-process stamps, median ms after fork (\"frame\": QQuickWindow::frameSwapped)\n");
     printStamps("  kestrel harness:", harnessSeries,
-                {"main", "app", "config+font", "GUIManager", "load", "frame"});
-    printStamps("  bare window:    ", bareSeries, {"main", "app", "load", "frame"});
+                {"main", "app", "config+font", "GUIManager", "load", "sg-init", "sync", "synced", "rendered",
+                 "frame"});
+    printStamps("  bare window:    ", bareSeries,
+                {"main", "app", "load", "sg-init", "sync", "synced", "rendered", "frame"});
 
     const double timeRatio = bench::percentile(kestrelSeries.pick(&Run::firstFrameMs), 0.5) /
                              bench::percentile(bareSeries.pick(&Run::firstFrameMs), 0.5);
