@@ -24,7 +24,8 @@ if(KESTREL_TS_FILES)
 endif()
 
 set(_qrc "<RCC>\n  <qresource prefix=\"/\">\n")
-string(APPEND _qrc "    <file alias=\"qml/fonts/DejaVuSans.ttf\">${KESTREL_RES_DIR}/DejaVuSans.ttf</file>\n")
+# Stored as it is: start-up registers the font, and unpacking it first would cost that time.
+string(APPEND _qrc "    <file alias=\"qml/fonts/DejaVuSans.ttf\" compression-algorithm=\"none\">${KESTREL_RES_DIR}/DejaVuSans.ttf</file>\n")
 # QML and JavaScript go into a bundle of their own, compiled ahead of time by the Qt Quick Compiler:
 # the first start after an install does not compile, and later ones skip the disk cache.
 set(_code_qrc "<RCC>\n  <qresource prefix=\"/\">\n")
