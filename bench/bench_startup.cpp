@@ -18,8 +18,6 @@
 #include "support/BrokerFixture.h"
 
 #include <QFile>
-#include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -74,8 +72,7 @@ int harnessMain(int argc, char* argv[])
     Config config(files.config, GUIManager::Defaults);
     config.addOverrides(overrides);
 
-    QFontDatabase::addApplicationFont(":/qml/fonts/DejaVuSans.ttf");
-    QGuiApplication::setFont(QFont("DejaVu Sans"));
+    installApplicationFont();
     stamp("config+font");
 
     GUIManager manager(config, files.eventLog);

@@ -6,7 +6,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QResource>
 
 #include <cstdlib>
 
@@ -165,4 +169,18 @@ void applyRenderingDefaults()
         if (!qEnvironmentVariableIsSet(name))
             qputenv(name, value);
     }
+}
+
+int installApplicationFont()
+{
+    static const QString kFont = QStringLiteral(":/qml/fonts/DejaVuSans.ttf");
+    const QResource resource(kFont);
+    // A file engine would read the whole font once for the registration and again for each thread's
+    // font engine.
+    const int id = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+                       ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                             reinterpret_cast<const char*>(resource.data()), int(resource.size())))
+                       : QFontDatabase::addApplicationFont(kFont);
+    QGuiApplication::setFont(QFont("DejaVu Sans"));
+    return id;
 }

@@ -36,3 +36,8 @@ QStringList inputMethodPluginDirs();
 //   reach the screen within a frame.
 // Runs before the first window exists.
 void applyRenderingDefaults();
+
+// Registers the font from ":/qml/fonts/DejaVuSans.ttf" and makes "DejaVu Sans" the application's
+// font. Stored unpacked, the font is registered where it lies in the program: no copy is read, and
+// the font engines of the GUI and render threads open the same bytes. Returns the font's id, or -1.
+int installApplicationFont();

@@ -6,8 +6,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 
 int main(int argc, char* argv[])
@@ -32,8 +30,7 @@ int main(int argc, char* argv[])
     Config config(files.config, GUIManager::Defaults);
     config.addOverrides(overrides);
 
-    QFontDatabase::addApplicationFont(":/qml/fonts/DejaVuSans.ttf");
-    QGuiApplication::setFont(QFont("DejaVu Sans"));
+    installApplicationFont();
 
     GUIManager manager(config, files.eventLog);
     manager.diagnostics()->setReportDir(files.reportDir);

@@ -10,9 +10,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QResource>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,6 +63,7 @@ private slots:
     void inputMethod();
     void renderingDefaults_data();
     void renderingDefaults();
+    void applicationFont();
 
 private:
     QTemporaryDir m_dir;
@@ -314,6 +319,17 @@ void TestCommandLine::renderingDefaults()
         qunsetenv(name.constData());
 }
 
+// Registered in place: the bundle keeps the font unpacked, or start-up would read a copy of it.
+void TestCommandLine::applicationFont()
+{
+    QCOMPARE(QResource(":/qml/fonts/DejaVuSans.ttf").compressionAlgorithm(), QResource::NoCompression);
+    const int id = installApplicationFont();
+    QVERIFY(id >= 0);
+    QCOMPARE(QFontDatabase::applicationFontFamilies(id), QStringList{"DejaVu Sans"});
+    QCOMPARE(QGuiApplication::font().family(), QString("DejaVu Sans"));
+    QVERIFY(QFontMetrics(QGuiApplication::font()).horizontalAdvance("Αρχικοποίηση") > 0);
+}
+
 int main(int argc, char* argv[])
 {
     // Child mode: parse like the application does and print the overrides.
@@ -330,7 +346,7 @@ int main(int argc, char* argv[])
             QJsonDocument(QJsonObject::fromVariantMap(overrides)).toJson(QJsonDocument::Compact).constData());
         return 0;
     }
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     TestCommandLine test;
     return QTest::qExec(&test, argc, argv);
 }

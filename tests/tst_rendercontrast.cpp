@@ -5,6 +5,7 @@
 // colour; its contrast with the background behind it is the text's figure (WCAG 2.1 luminance).
 // High visibility must reach 4.5:1 for every text and 3:1 for the symbol; the default mode's colours
 // are fixed, so its figures are printed, not judged.
+#include "CommandLine.h"
 #include "Common/Config.h"
 #include "GUIManager.h"
 #include "Model/Transaction.h"
@@ -13,7 +14,6 @@
 #include "support/ItemFinder.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QJSValue>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -186,8 +186,7 @@ private:
 void TestRenderContrast::initTestCase()
 {
     QGuiApplication::setApplicationVersion(KESTREL_VERSION);
-    QFontDatabase::addApplicationFont(":/qml/fonts/DejaVuSans.ttf");
-    QGuiApplication::setFont(QFont("DejaVu Sans"));
+    installApplicationFont();
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
     QFile serial(m_dir.filePath("serialnumber"));
     QVERIFY(serial.open(QIODevice::WriteOnly));

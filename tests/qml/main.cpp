@@ -1,12 +1,11 @@
 // Runs every tests/qml/tst_*.qml against the real window with a fake GUIManager.
 // KESTREL_TEST_LANGUAGE (en_IE by default) is the language each test file starts in.
+#include "CommandLine.h"
 #include "Common/ImageCache.h"
 #include "FakeManager.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -31,8 +30,7 @@ public slots:
     void applicationAvailable()
     {
         QGuiApplication::setApplicationVersion(KESTREL_VERSION);
-        QFontDatabase::addApplicationFont(":/qml/fonts/DejaVuSans.ttf");
-        QGuiApplication::setFont(QFont("DejaVu Sans"));
+        installApplicationFont();
         QQuickStyle::setStyle("Material");
     }
 

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 
 // main.qml with the fake manager: which screen shows, the header, local switches, errors.
@@ -40,12 +41,24 @@ KestrelTestCase {
 
     // A result shows at once: the result pages are made with the window, before its first frame, beside
     // the page shown; the pages that can wait are not.
+    // Until first shown they stay out of the scene, so the first frame draws none of them; shown, a page
+    // is in the window and stays there.
     function test_resultPagesMadeWithWindow() {
         const results = ["Valid", "Invalid", "AlreadyValid", "Retry"];
         for (const name of screenNames) {
             const made = results.indexOf(name) >= 0 || loader(name).visible;
             compare(loader(name).status === Loader.Ready, made, name);
         }
+        for (const name of results)
+            compare(loader(name).item.Window.window, null, name);
+        for (const name of results) {
+            manager.setScreen(name);
+            compare(loader(name).item.parent, loader(name), name);
+            compare(loader(name).item.Window.window, window, name);
+        }
+        manager.setScreen("Busy");
+        for (const name of results)
+            compare(loader(name).item.Window.window, window, name);
     }
 
     // The keyboard is made once a page where text is typed has been shown, the settings pages once a

@@ -17,8 +17,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
 #include <QInputMethod>
@@ -556,8 +554,7 @@ int main(int argc, char* argv[])
     const QString out = app.arguments().value(1, "docs/gallery");
     QDir().mkpath(out);
 
-    QFontDatabase::addApplicationFont(":/qml/fonts/DejaVuSans.ttf");
-    QGuiApplication::setFont(QFont("DejaVu Sans"));
+    installApplicationFont();
 
     BrokerFixture broker;
     if (!broker.start()) {
