@@ -111,15 +111,17 @@ ApplicationWindow {
             asynchronous: !visible && modelData.withWindow !== true
             source: modelData.source
             visible: window.currentScreen === modelData.name
+            // A page made with the window is kept out of the scene until it is shown or the first frame
+            // is on screen: in it, even hidden, it would have its nodes, glyphs and textures made for the
+            // first frame. It joins the scene at once after that frame, so a result still finds them made.
+            readonly property bool staged: visible || window.preload
             onLoaded: {
                 created = true;
-                // Made with the window, but kept out of the scene until first shown: an unseen page
-                // in it would still have its nodes, glyphs and textures made for the first frame.
-                if (!visible && modelData.withWindow === true)
+                if (!staged)
                     item.parent = window._offstage;
             }
-            onVisibleChanged: {
-                if (visible && item && item.parent !== page)
+            onStagedChanged: {
+                if (staged && item && item.parent !== page)
                     item.parent = page;
             }
 

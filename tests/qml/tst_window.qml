@@ -41,24 +41,27 @@ KestrelTestCase {
 
     // A result shows at once: the result pages are made with the window, before its first frame, beside
     // the page shown; the pages that can wait are not.
-    // Until first shown they stay out of the scene, so the first frame draws none of them; shown, a page
-    // is in the window and stays there.
+    // They stay out of the scene until the first frame is on screen, so that frame draws none of them;
+    // then they join it hidden, their nodes made before a result comes. One shown sooner joins at once.
     function test_resultPagesMadeWithWindow() {
         const results = ["Valid", "Invalid", "AlreadyValid", "Retry"];
         for (const name of screenNames) {
             const made = results.indexOf(name) >= 0 || loader(name).visible;
             compare(loader(name).status === Loader.Ready, made, name);
         }
+        verify(!window.preload);
         for (const name of results)
             compare(loader(name).item.Window.window, null, name);
+        manager.setScreen("Invalid");
+        compare(loader("Invalid").item.Window.window, window);
+        compare(loader("Valid").item.Window.window, null);
+        manager.setScreen("Busy");
+        tryVerify(function () { return window.preload; }, 10000, "no first frame");
         for (const name of results) {
-            manager.setScreen(name);
             compare(loader(name).item.parent, loader(name), name);
             compare(loader(name).item.Window.window, window, name);
+            verify(!loader(name).visible, name);
         }
-        manager.setScreen("Busy");
-        for (const name of results)
-            compare(loader(name).item.Window.window, window, name);
     }
 
     // The keyboard is made once a page where text is typed has been shown, the settings pages once a
