@@ -21,6 +21,8 @@ QImage ImageCache::requestImage(const QString& id, QSize* size, const QSize& req
     // Only resources: the prefix keeps any id inside them.
     const QString path = ":/" + id;
     QMutexLocker lock(&m_mutex);
+    if (!m_warmList.contains(path) && !m_requestedNotWarmed.contains(path))
+        m_requestedNotWarmed << path;
     while (m_warming == path)
         m_warmed.wait(&m_mutex);
     auto stored = m_storedSizes.constFind(path);
@@ -30,7 +32,6 @@ QImage ImageCache::requestImage(const QString& id, QSize* size, const QSize& req
     if (found == m_images.constEnd()) {
         // Not started by the worker yet: decoded here, and not again there.
         m_warmQueue.removeAll(path);
-        ++m_decodedOnRequest;
         lock.unlock();
         const Decoded decoded = decode(path, requestedSize);
         if (decoded.image.isNull()) {
@@ -50,8 +51,10 @@ QImage ImageCache::requestImage(const QString& id, QSize* size, const QSize& req
 void ImageCache::warm(const QStringList& ids)
 {
     QMutexLocker lock(&m_mutex);
-    for (const QString& id : ids)
+    for (const QString& id : ids) {
         m_warmQueue << ":/" + id;
+        m_warmList << ":/" + id;
+    }
     if (m_workerRunning || m_warmQueue.isEmpty())
         return;
     m_workerRunning = true;
@@ -85,10 +88,10 @@ int ImageCache::count() const
     return m_images.size();
 }
 
-int ImageCache::decodedOnRequest() const
+QStringList ImageCache::requestedNotWarmed() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_decodedOnRequest;
+    return m_requestedNotWarmed;
 }
 
 ImageCache::Decoded ImageCache::decode(const QString& path, const QSize& requestedSize)

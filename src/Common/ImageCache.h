@@ -35,8 +35,8 @@ public:
 
     // How many decoded images are kept.
     int count() const;
-    // How many pictures a request had to decode itself, not found warmed or kept.
-    int decodedOnRequest() const;
+    // The pictures (":/" paths) asked for that were never given to warm().
+    QStringList requestedNotWarmed() const;
 
 private:
     struct Decoded
@@ -57,7 +57,8 @@ private:
     QHash<QString, QSize> m_storedSizes; // by path
     QStringList m_warmQueue;             // paths the worker has not started
     QString m_warming;                   // the path the worker decodes now
-    int m_decodedOnRequest = 0;
+    QStringList m_warmList;              // every path ever given to warm()
+    QStringList m_requestedNotWarmed;
     bool m_workerRunning = false;
     std::atomic<bool> m_stop{false};
     std::unique_ptr<QThread> m_worker;

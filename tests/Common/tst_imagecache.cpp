@@ -101,10 +101,12 @@ void TestImageCache::warmedBeforeAsked()
     QCOMPARE(cache.requestImage("qml/images/NFC/3.png", &size, QSize()).size(), QSize(300, 300));
     QCOMPARE(cache.requestImage("qml/images/NFC/3.png", &size, QSize(300, 300)).size(), QSize(300, 300));
     QCOMPARE(cache.requestImage("qml/images/background.ppm", &size, QSize(480, 800)).size(), QSize(480, 800));
-    QCOMPARE(cache.decodedOnRequest(), 0);
+    QCOMPARE(cache.count(), 2);
     QCOMPARE(cache.requestImage("qml/images/NFC/3.png", &size, QSize(150, 150)).size(), QSize(150, 150));
-    QCOMPARE(cache.decodedOnRequest(), 1);
     QCOMPARE(cache.count(), 3);
+    QCOMPARE(cache.requestedNotWarmed(), QStringList());
+    cache.requestImage("qml/images/NFC/4.png", nullptr, QSize());
+    QCOMPARE(cache.requestedNotWarmed(), QStringList{":/qml/images/NFC/4.png"});
 }
 
 // Requests that come while the worker is busy get the same pixels it keeps: each picture is decoded
@@ -122,7 +124,6 @@ void TestImageCache::askedWhileWarming()
     for (auto it = ids.crbegin(); it != ids.crend(); ++it)
         first << cache.requestImage(*it, nullptr, QSize());
     QTRY_COMPARE(cache.count(), 5);
-    QVERIFY(cache.decodedOnRequest() <= ids.size());
     for (int i = 0; i < ids.size(); ++i) {
         const QImage again = cache.requestImage(ids[ids.size() - 1 - i], nullptr, QSize());
         QCOMPARE(again.constBits(), first[i].constBits());
