@@ -30,7 +30,7 @@ QImage ImageCache::requestImage(const QString& id, QSize* size, const QSize& req
                      ? m_images.constEnd()
                      : m_images.constFind(key(path, shownSize(*stored, requestedSize)));
     if (found == m_images.constEnd()) {
-        // Not started by the worker yet: decoded here, and not again there.
+        // Neither kept nor being decoded by the worker: decoded here, and taken off its list.
         m_warmQueue.removeAll(path);
         lock.unlock();
         const Decoded decoded = decode(path, requestedSize);
