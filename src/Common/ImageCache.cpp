@@ -21,8 +21,6 @@ QImage ImageCache::requestImage(const QString& id, QSize* size, const QSize& req
     // Only resources: the prefix keeps any id inside them.
     const QString path = ":/" + id;
     QMutexLocker lock(&m_mutex);
-    if (!m_warmList.contains(path) && !m_requestedNotWarmed.contains(path))
-        m_requestedNotWarmed << path;
     while (m_warming == path)
         m_warmed.wait(&m_mutex);
     auto stored = m_storedSizes.constFind(path);
@@ -30,8 +28,11 @@ QImage ImageCache::requestImage(const QString& id, QSize* size, const QSize& req
                      ? m_images.constEnd()
                      : m_images.constFind(key(path, shownSize(*stored, requestedSize)));
     if (found == m_images.constEnd()) {
-        // Neither kept nor being decoded by the worker: decoded here, and taken off its list.
+        // Neither kept nor being decoded by the worker: decoded here, and taken off its list. Only a
+        // miss is noted: a picture never warmed misses at its first request.
         m_warmQueue.removeAll(path);
+        if (!m_warmList.contains(path) && !m_requestedNotWarmed.contains(path))
+            m_requestedNotWarmed << path;
         lock.unlock();
         const Decoded decoded = decode(path, requestedSize);
         if (decoded.image.isNull()) {
