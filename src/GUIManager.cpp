@@ -58,10 +58,34 @@ void critical(const QString& text)
 // sectioned JSON payload, and the validator's on-board-unit password.
 QStringList secretFieldNames()
 {
-    QStringList names{QStringLiteral("obu_password")};
+    // "obc" is a configuration QR's whole OBU address, password included.
+    QStringList names{QStringLiteral("obu_password"), QStringLiteral("obc")};
     for (const QString& key : Config::secretKeys())
         names << key.mid(key.indexOf('/') + 1);
     return names;
+}
+
+// An address as anyone near the screen or the log may see it: the password, if any, as four
+// dots, as the validator page shows it. Works on text, so that an address too broken to parse
+// is masked as well: the password is what follows the first colon of the authority up to its
+// last "@".
+QString maskedUrl(const QString& text)
+{
+    const int scheme = text.indexOf("://");
+    if (scheme < 0)
+        return text;
+    const int start = scheme + 3;
+    int end = text.size();
+    for (const QChar stop : {QChar('/'), QChar('?'), QChar('#')}) {
+        const int i = text.indexOf(stop, start);
+        if (i >= 0 && i < end)
+            end = i;
+    }
+    const int at = text.lastIndexOf('@', end - 1);
+    const int colon = text.indexOf(':', start);
+    if (at < start || colon < 0 || colon >= at || colon + 1 == at)
+        return text;
+    return text.left(colon + 1) + QStringLiteral("\u2022\u2022\u2022\u2022") + text.mid(at);
 }
 
 QString loginStateFile(const QString& eventLogFile)
@@ -966,10 +990,10 @@ void GUIManager::onMaintenanceBarcodeScanned(const QJsonObject& object)
         const QString text = object.value("validator").toObject().value("obc").toString();
         const QUrl url(text);
         if (!url.isValid()) {
-            warn("WARN: OBC URL is not valid : " + clipped(text));
+            warn("WARN: OBC URL is not valid : " + clipped(maskedUrl(text)));
         } else {
             info("Applying Validator configuration");
-            applied << QString("OBC : %1").arg(url.toString());
+            applied << QString("OBC : %1").arg(maskedUrl(url.toString()));
             m_validator.config()->setObuUrl(url);
             m_validator.saveConfig();
         }

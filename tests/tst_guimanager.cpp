@@ -702,6 +702,7 @@ void TestGUIManager::remoteConfigSetChecksEveryKey_data()
     const QString tooLong(1025, 'x');
     QTest::newRow("port 0") << set("mqtt/port", 0) << "'0' for mqtt/port : expected 1..65535";
     QTest::newRow("port 70000") << set("mqtt/port", 70000) << "'70000' for mqtt/port : expected 1..65535";
+    QTest::newRow("port 65536") << set("mqtt/port", 65536) << "'65536' for mqtt/port : expected 1..65535";
     QTest::newRow("base #") << set("mqtt/base", "#")
                             << "'#' for mqtt/base : expected a topic without '#', '+' or NUL";
     QTest::newRow("base tessel/+") << set("mqtt/base", "tessel/+")
@@ -729,6 +730,14 @@ void TestGUIManager::remoteConfigSetChecksEveryKey_data()
     QTest::newRow("display off 71583") << set("gui/displayOffMin", 71583) << "";
     QTest::newRow("display off 86401")
         << set("gui/displayOffMin", 86401) << "'86401' for gui/displayOffMin : expected 0..86400";
+    QTest::newRow("display off -1") << set("gui/displayOffMin", -1)
+                                    << "'-1' for gui/displayOffMin : expected 0..86400";
+    QTest::newRow("animation switch 0") << set("gui/animSwitchSec", 0) << "";
+    QTest::newRow("animation switch 86400") << set("gui/animSwitchSec", 86400) << "";
+    QTest::newRow("animation switch 86401")
+        << set("gui/animSwitchSec", 86401) << "'86401' for gui/animSwitchSec : expected 0..86400";
+    QTest::newRow("animation switch -1")
+        << set("gui/animSwitchSec", -1) << "'-1' for gui/animSwitchSec : expected 0..86400";
     QTest::newRow("display off 4294967301 would wrap to 5")
         << set("gui/displayOffMin", 4294967301.0) << "'4294967301' for gui/displayOffMin : expected int";
     QTest::newRow("display off 2.5") << set("gui/displayOffMin", 2.5)
@@ -749,6 +758,9 @@ void TestGUIManager::remoteConfigSetChecksEveryKey_data()
     QTest::newRow("array for a text")
         << set("gui/locale", QJsonArray{1}) << "'' for gui/locale : expected QString";
     QTest::newRow("log level 5") << set("log/level", 5) << "'5' for log/level : expected 0..4";
+    QTest::newRow("log level -1") << set("log/level", -1) << "'-1' for log/level : expected 0..4";
+    QTest::newRow("log level 0") << set("log/level", 0) << "";
+    QTest::newRow("log level 4") << set("log/level", 4) << "";
     QTest::newRow("high visibility as a word")
         << set("gui/highVisibility", "yes") << "'yes' for gui/highVisibility : expected bool";
 }
@@ -1002,31 +1014,49 @@ void TestGUIManager::outsideValuesCutInLog()
 
 void TestGUIManager::secretsStayOutOfDebugLog_data()
 {
-    QTest::addColumn<bool>("remote");
-    QTest::newRow("remote set") << true;
-    QTest::newRow("file edit") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("remote set") << "remote";
+    QTest::newRow("file edit") << "file";
+    QTest::newRow("configuration QR") << "qr";
+    QTest::newRow("configuration QR, broken address") << "bad qr";
 }
 
 void TestGUIManager::secretsStayOutOfDebugLog()
 {
-    QFETCH(bool, remote);
+    QFETCH(QString, how);
     auto gm = makeManager({{"log/level", 3}, {"mqtt/password", "old-pass"}});
     QVERIFY(waitConnected(*gm));
     QSignalSpy connected(&gm->mqtt(), &manager::MqttClient::connected);
     LogCapture log;
-    const QVariantMap secrets{{"mqtt/password", "n3w-pass"}, {"gui/settingsPin", "9753"}};
-    if (remote)
-        publish("tessel/ui/config/set", configSet(secrets));
-    else
-        editFile(m_config->filename(), secrets);
-    QTRY_COMPARE(m_config->get("gui/settingsPin").toString(), QString("9753"));
-    QTRY_COMPARE(connected.count(), 1); // the new password is in use
-    QCOMPARE(log.count(QtDebugMsg, "[GUIManager] Config changed : "), 1);
-    if (remote) {
-        QCOMPARE(log.count(QtDebugMsg, "[MqttClient] Received on topic: tessel/ui/config/set"), 1);
-        QCOMPARE(log.count(QtDebugMsg, "[GUIManager] Data : "), 1);
+    if (how.endsWith("qr")) {
+        QSignalSpy applied(gm.get(), &GUIManager::barcodeConfigurationApplied);
+        gm->settingsLoginRequest("4826");
+        const QByteArray obc =
+            how == "qr" ? "mqtt://obu:qr-s3cret@10.0.0.5:1884" : "mqtt://obu:qr-s3cret@[bad";
+        publish("tessel/zuv/barcode/maintenance/scanned", R"({"validator": {"obc": ")" + obc + R"("}})");
+        if (how == "qr") {
+            QTRY_COMPARE(applied.count(), 1);
+            const QString shown = applied.at(0).at(0).toStringList().join('\n');
+            QVERIFY2(!shown.contains("qr-s3cret"), qPrintable(shown));
+        } else {
+            QTRY_COMPARE(log.count(QtWarningMsg, "[GUIManager] WARN: OBC URL is not valid : "), 1);
+        }
+        QTRY_VERIFY(log.contains("Received on topic: tessel/zuv/barcode/maintenance/scanned"));
+    } else {
+        const QVariantMap secrets{{"mqtt/password", "n3w-pass"}, {"gui/settingsPin", "9753"}};
+        if (how == "remote")
+            publish("tessel/ui/config/set", configSet(secrets));
+        else
+            editFile(m_config->filename(), secrets);
+        QTRY_COMPARE(m_config->get("gui/settingsPin").toString(), QString("9753"));
+        QTRY_COMPARE(connected.count(), 1); // the new password is in use
+        QCOMPARE(log.count(QtDebugMsg, "[GUIManager] Config changed : "), 1);
+        if (how == "remote") {
+            QCOMPARE(log.count(QtDebugMsg, "[MqttClient] Received on topic: tessel/ui/config/set"), 1);
+            QCOMPARE(log.count(QtDebugMsg, "[GUIManager] Data : "), 1);
+        }
     }
-    for (const char* secret : {"n3w-pass", "old-pass", "9753", "4826"})
+    for (const char* secret : {"n3w-pass", "old-pass", "9753", "4826", "qr-s3cret"})
         QVERIFY2(!log.contains(secret), qPrintable(log.texts().filter(secret).join('\n')));
 }
 
@@ -1595,8 +1625,9 @@ void TestGUIManager::configurationBarcodes()
     publish("tessel/zuv/barcode/maintenance/scanned", barcode);
     QTRY_COMPARE(applied.count(), 1);
     QCOMPARE(applied.at(0).at(0).toStringList(),
-             (QStringList{"OBC : mqtt://obu:pw@10.0.0.5:1884", "Method : manual", "Address : 10.0.0.9",
-                          "Netmask : 255.255.255.0", "Gateway : 10.0.0.1", "DNS #0 : 1.1.1.1", "DNS #1 : "}));
+             (QStringList{"OBC : mqtt://obu:\u2022\u2022\u2022\u2022@10.0.0.5:1884", "Method : manual",
+                          "Address : 10.0.0.9", "Netmask : 255.255.255.0", "Gateway : 10.0.0.1",
+                          "DNS #0 : 1.1.1.1", "DNS #1 : "}));
     QVERIFY(sub.waitForTopic("tessel/zuv/config/set"));
     QCOMPARE(
         json(sub.messages("tessel/zuv/config/set").last().payload)["zuv"].toObject()["obu_host"].toString(),

@@ -186,6 +186,32 @@ KestrelTestCase {
         tryCompare(shell.stack, "depth", 2);
     }
 
+    // A configuration QR applied while the address is being edited wins: the field shows it and
+    // Save sends it, not the text typed before it came.
+    function test_savedAddressEndsEdit() {
+        const page = openConfig();
+        typeUrl(page, "http://10.0.0.9/obu");
+        verify(page.changed);
+        validatorManager.config.obuUrl = "mqtt://obu:qr-pass@10.0.0.7:1884";
+        // Shown as the technician asked to see it (the edit revealed the password).
+        compare(find(page, "obuUrl").text, "mqtt://obu:qr-pass@10.0.0.7:1884");
+        verify(!page.changed);
+        find(page, "passbackSecs").value = 45;
+        tap(find(page, "saveButton"));
+        compare(String(validatorManager.config.obuUrl), "mqtt://obu:qr-pass@10.0.0.7:1884");
+        compare(validatorManager.calls.saveConfig, 1);
+        // Edited again after the new address, the edit counts.
+        tryCompare(shell.stack, "depth", 2);
+        tryCompare(shell.stack, "busy", false);
+        tap(find(shell.stack.currentItem, "configureButton"));
+        tryCompare(shell.stack, "depth", 3);
+        tryCompare(shell.stack, "busy", false);
+        const again = shell.stack.currentItem;
+        typeUrl(again, "http://10.0.0.8/obu");
+        tap(find(again, "saveButton"));
+        compare(String(validatorManager.config.obuUrl), "http://10.0.0.8/obu");
+    }
+
     // Back discards the edits and asks the validator for its configuration again.
     function test_back() {
         const page = openConfig();
@@ -259,7 +285,7 @@ KestrelTestCase {
         compare(list.count, 2);
         list.currentIndex = 1;
         const row = list.currentItem;
-        compare(row.title, "Maintenance login");
+        compare(row.title, tr("Event", "Maintenance login"));
         compare(row.time, new Date(2026, 11, 12, 18, 40).toLocaleString(Qt.locale(manager.language), "dd-MMM-yy hh:mm"));
         const collapsed = row.height;
         mouseClick(row);

@@ -12,8 +12,12 @@ Item {
     readonly property var _config: validatorManager.config
     // The address as text: a URL property compared with a field's text would never be equal.
     readonly property string _savedUrl: String(root._config.obuUrl)
-    // What the technician means to save; follows the saved address until it is edited.
-    property string _url: root._savedUrl
+    // What the technician typed; counts only while _edited. A new saved address (a configuration
+    // QR, the service's own report) ends the edit, so Save never sends back a stale address.
+    property string _typedUrl: ""
+    property bool _edited: false
+    readonly property string _url: root._edited ? root._typedUrl : root._savedUrl
+    on_SavedUrlChanged: root._edited = false
     // The password stays dots, where passengers can read it, until the technician asks to see it.
     property bool _revealed: false
     readonly property bool changed: root._url !== root._savedUrl
@@ -99,7 +103,12 @@ Item {
                 readOnly: masked
                 wrapMode: TextEdit.Wrap
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                onTextChanged: if (!masked && activeFocus) root._url = text
+                onTextChanged: {
+                    if (masked || !activeFocus || text === root._url)
+                        return;
+                    root._typedUrl = text;
+                    root._edited = true;
+                }
                 // An address is one line: Enter ends the editing.
                 Keys.onReturnPressed: Qt.inputMethod.hide()
                 Keys.onEnterPressed: Qt.inputMethod.hide()
@@ -198,7 +207,7 @@ Item {
             width: 160
             height: 56
             radius: 4
-            color: Style.padFunctionKey
+            color: Style.buttonSecondary
             textColor: "white"
             fontSize: 14
             fontBold: true
