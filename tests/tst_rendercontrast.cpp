@@ -170,6 +170,8 @@ private slots:
     void cleanupTestCase();
     void contrast_data();
     void contrast();
+    void smallErrorTexts_data();
+    void smallErrorTexts();
 
 private:
     bool setHighVisibility(bool on);
@@ -323,6 +325,58 @@ void TestRenderContrast::contrast()
         faults << QString("the symbol at %1:1").arg(s.ratio, 0, 'f', 2);
     m_figures[mode][c.name][lang] = figures;
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+}
+
+void TestRenderContrast::smallErrorTexts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("screen");
+    for (const QString& language : {QStringLiteral("en_IE"), QStringLiteral("el_GR")}) {
+        QTest::addRow("%s, wrong PIN", qPrintable(language)) << language << "Login";
+        QTest::addRow("%s, serial number hint", qPrintable(language)) << language << "InitPage";
+    }
+}
+
+// The small red texts of the PIN page and the first start read at 4.5:1 on the window's navy.
+void TestRenderContrast::smallErrorTexts()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, screen);
+    QVERIFY(setHighVisibility(false));
+    m_manager->setLanguage(language);
+    m_manager->setScreen(screen);
+    QQuickItem* loader = findItem(m_window->contentItem(), "screen_" + screen);
+    QVERIFY(loader);
+    QTRY_VERIFY(loader->isVisible() && loader->property("item").value<QQuickItem*>());
+    auto* page = loader->property("item").value<QQuickItem*>();
+    QQuickItem* text = nullptr;
+    if (screen == "Login") {
+        m_manager->settingsLoginRequest("0000");
+        text = findItem(page, "loginStatus");
+    } else {
+        // The hint shows while what is typed is not a serial number.
+        QQuickItem* field = findItem(page, "serialField");
+        QVERIFY(field);
+        field->setProperty("text", "K12");
+        QQuickItem* hint = findItem(page, "hint");
+        QVERIFY(hint);
+        QList<QQuickItem*> texts;
+        collectTexts(hint, texts);
+        text = texts.value(0);
+    }
+    QVERIFY(text);
+    QTRY_VERIFY(seen(text) && !text->property("text").toString().isEmpty());
+    const QImage shown = grab(m_window);
+    text->setOpacity(0);
+    const QImage hidden = grab(m_window);
+    text->setOpacity(1);
+    const Measure m = measure(shown, hidden, sceneRect(text));
+    std::printf("%s %-10s %-44s %-12s %6.2f:1\n", qPrintable(language.left(2)), qPrintable(screen),
+                qPrintable(text->property("text").toString().simplified().left(44)), qPrintable(sizeOf(text)),
+                m.ratio);
+    QVERIFY(m.pixels > 0);
+    QVERIFY2(m.ratio >= kTextContrast, qPrintable(QString("%1:1").arg(m.ratio, 0, 'f', 2)));
+    m_manager->setScreen("ScanScreens");
 }
 
 QTEST_MAIN(TestRenderContrast)

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls.Material 2.15
 import QtGraphicalEffects 1.15
 
 // A rectangle button with an optional icon column, a touch-point fill and an optional press scale.
@@ -34,7 +35,8 @@ Item {
 
     implicitWidth: 200
     implicitHeight: 60
-    opacity: enabled ? 1.0 : 0.45
+    // Not faded: a faded accent still reads as the accent. Disabled is drawn flat grey instead.
+    readonly property bool _dark: root.Material.theme === Material.Dark
     scale: root.scaleAnimationEnabled && touch.pressed ? root.scaleAnimation : 1.0
 
     Behavior on scale {
@@ -45,7 +47,7 @@ Item {
         cached: true // drawn once, not on every frame
         anchors.fill: background
         source: background
-        visible: !root.flat && !touch.pressed
+        visible: !root.flat && !touch.pressed && root.enabled
         horizontalOffset: 3
         verticalOffset: 3
         radius: 8
@@ -56,7 +58,8 @@ Item {
     Rectangle {
         id: background
         anchors.fill: parent
-        color: root.color
+        objectName: "buttonFill"
+        color: Style.buttonFill(root.color, root.enabled, root._dark)
         radius: root.radius
         border.color: root.borderColor
         border.width: root.borderWidth
@@ -117,18 +120,19 @@ Item {
                 cached: true // drawn once, not on every frame
                 anchors.fill: iconImage
                 source: iconImage
-                color: root.iconColor
+                color: Style.buttonLabel(root.iconColor, root.enabled, root._dark)
             }
         }
 
         Text {
             id: label
+            objectName: "buttonLabel"
             width: parent.width - iconColumn.width
             height: parent.height
             leftPadding: iconColumn.visible ? 15 : 0
             font.family: Style.fontFamily
             font.pointSize: 12
-            color: root.textColor
+            color: Style.buttonLabel(root.textColor, root.enabled, root._dark)
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

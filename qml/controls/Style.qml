@@ -14,6 +14,9 @@ QtObject {
     readonly property color valid: "#41b987"
     readonly property color warning: "#fcdb03"
     readonly property color error: "#db4a37"
+    // Small error texts (a wrong PIN, a form's hint): the error red lightened until it reads at
+    // 4.5:1 on the dark pages and the login's navy.
+    readonly property color errorText: "#ff7961"
     readonly property color pressed: "#36C478"
     readonly property color scanButton: "#000621"
     readonly property color iconDark: "#43496a"
@@ -66,6 +69,13 @@ QtObject {
     readonly property color placeholder: "#8f8f8f"
     readonly property color padKey: "black"
     readonly property color padFunctionKey: "#787878"
+    // Buttons: the main action in the accent, the other one (Back, Check) in a colour of its own;
+    // grey is kept for a button that does nothing now, so a technician sees which one will act.
+    readonly property color buttonSecondary: "#546e7a"
+    readonly property color buttonDisabledDark: "#3d3d3d"
+    readonly property color buttonDisabledTextDark: "#8a8a8a"
+    readonly property color buttonDisabledLight: "#e0e0e0"
+    readonly property color buttonDisabledTextLight: "#9e9e9e"
     readonly property int titleBarHeight: 70
     // Bottom strip kept clear for the version text.
     readonly property int versionStrip: 30
@@ -84,6 +94,14 @@ QtObject {
         case "none": return levelNone;
         default: return fallback;
         }
+    }
+
+    // A button's fill and label as drawn: its own colours while it acts, flat grey when it does not.
+    function buttonFill(colour, enabled, dark) {
+        return enabled ? colour : dark ? buttonDisabledDark : buttonDisabledLight;
+    }
+    function buttonLabel(colour, enabled, dark) {
+        return enabled ? colour : dark ? buttonDisabledTextDark : buttonDisabledTextLight;
     }
 
     readonly property int keyboardHeight: 250

@@ -7,6 +7,8 @@ import "../controls/Rules.js" as Rules
 // The device's serial number, entered once on a new device.
 Item {
     id: root
+    // Drawn on the window's dark picture whatever the settings' theme.
+    Material.theme: Material.Dark
 
     readonly property int itemWidth: 350
     readonly property bool inputValid: Rules.isSerialNumber(field.text)
@@ -81,7 +83,7 @@ Item {
                 visible: !root.inputValid
                 text: qsTr("Must start with 'C' or 'K' followed by 8 digits") + manager.dynTr
                 textSize: 12
-                textColor: Style.error
+                textColor: Style.errorText
             }
             CustomButton {
                 objectName: "saveButton"

@@ -179,7 +179,7 @@ Item {
             width: 160
             height: 56
             radius: 4
-            color: Style.padFunctionKey
+            color: Style.buttonSecondary
             textColor: "white"
             fontSize: 14
             fontBold: true

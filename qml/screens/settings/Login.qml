@@ -7,6 +7,8 @@ import "../../controls/Rules.js" as Rules
 // The technician's PIN on a number pad. Digits show as dots: passengers stand in front of this screen.
 Item {
     id: root
+    // Drawn on the window's dark picture whatever the settings' theme.
+    Material.theme: Material.Dark
 
     property string pin
     readonly property int padWidth: pad.width
@@ -118,7 +120,7 @@ Item {
             font.family: Style.fontFamily
             font.pixelSize: 20
             font.bold: true
-            color: Style.error
+            color: Style.errorText
             // The lock-out says more than the last wrong PIN did.
             text: (root.locked ? root.lockoutText() : wrongPin.running ? qsTr("Wrong PIN") : "") + manager.dynTr
         }
@@ -138,8 +140,7 @@ Item {
             height: 70
             radius: 4
             enabled: root.pin !== "" && !root.locked
-            opacity: 1.0
-            color: enabled ? Material.accent : Style.placeholder
+            color: Material.accent
             textColor: "white"
             fontSize: 24
             fontBold: true

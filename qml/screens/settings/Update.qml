@@ -29,7 +29,8 @@ Item {
         ValueRow {
             objectName: "statusRow"
             title: qsTr("Status") + manager.dynTr
-            value: root._update.status
+            programText: true
+            value: qsTranslate("manager::Update", root._update.status) + manager.dynTr
             valueColor: Style.levelColor(Rules.updateStatusLevel(root._update.status), Material.foreground)
         }
         ValueRow {
@@ -74,7 +75,8 @@ Item {
                     wrapMode: Text.WordWrap
                     font.family: Style.fontFamily
                     font.pointSize: 10
-                    text: root._update.progressMessage
+                    // "Idle" is this program's; a service's progress message has no translation and stays.
+                    text: qsTranslate("manager::Update", root._update.progressMessage) + manager.dynTr
                 }
             }
         }
@@ -91,7 +93,7 @@ Item {
             width: 160
             height: 56
             radius: 4
-            color: Style.padFunctionKey
+            color: Style.buttonSecondary
             textColor: "white"
             fontSize: 14
             fontBold: true
