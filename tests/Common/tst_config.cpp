@@ -49,6 +49,8 @@ class TestConfig : public QObject
 private slots:
     void init();
     void cleanup();
+    void rangeEnds_data();
+    void rangeEnds();
 
     void createsFileFromDefaults();
     void loadOfDefaultValuesIsSilent();
@@ -269,6 +271,31 @@ void TestConfig::fromJsonRules_data()
     QTest::newRow("port 0 refused") << QByteArray(R"({"mqtt": {"port": 0}})") << QVariantMap{};
     QTest::newRow("new secret accepted")
         << QByteArray(R"({"gui": {"settingsPin": "1111"}})") << QVariantMap{{"gui/settingsPin", "1111"}};
+}
+
+void TestConfig::rangeEnds_data()
+{
+    // Every ranged key at both ends of its range, and one step beyond each.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::newRow("mqtt/port") << "mqtt/port" << 1 << 65535;
+    QTest::newRow("log/level") << "log/level" << 0 << 4;
+    QTest::newRow("gui/shutdownDelaySec") << "gui/shutdownDelaySec" << 5 << 900;
+    QTest::newRow("gui/displayOffMin") << "gui/displayOffMin" << 0 << 86400;
+    QTest::newRow("gui/animSwitchSec") << "gui/animSwitchSec" << 0 << 86400;
+}
+
+void TestConfig::rangeEnds()
+{
+    QFETCH(QString, key);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    const QString expected = QString("expected %1..%2").arg(low).arg(high);
+    QCOMPARE(Config::refusal(key, low), QString());
+    QCOMPARE(Config::refusal(key, high), QString());
+    QCOMPARE(Config::refusal(key, low - 1), expected);
+    QCOMPARE(Config::refusal(key, high + 1), expected);
 }
 
 void TestConfig::fromJsonRules()
