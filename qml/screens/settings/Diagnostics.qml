@@ -146,6 +146,8 @@ Item {
     }
 
     Flickable {
+        id: tables
+        objectName: "resultTables"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
@@ -154,19 +156,34 @@ Item {
         contentHeight: table.height + 20
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollIndicator.vertical: ScrollIndicator {}
+        // Always drawn while the tables are longer than the page: they are cut, and go on.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "scrollBar"
+            policy: tables.contentHeight > tables.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         InfoGroup {
             id: table
             objectName: "resultTable"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 10
-            labelRatio: 0.4
+            // Wide enough for the longest Greek label on one line.
+            labelRatio: 0.5
             rows: root.rows.map(function (row) {
                 const value = manager.diagnostics[row.result];
-                return { label: root.rowTitle(row.key) + manager.dynTr, value: value, color: root.resultColor(value) };
+                // The result words are this program's (translated); the colour follows the word itself.
+                return { label: root.rowTitle(row.key) + manager.dynTr,
+                         value: qsTranslate("Diagnostics", value) + manager.dynTr, color: root.resultColor(value) };
             })
         }
+    }
+
+    ScrollFade {
+        objectName: "scrollFade"
+        flickable: tables
+        anchors.left: tables.left
+        anchors.right: tables.right
+        anchors.bottom: tables.bottom
     }
 
     Grid {
@@ -436,7 +453,7 @@ Item {
                     Layout.preferredWidth: 100
                     Layout.preferredHeight: 40
                     radius: 4
-                    color: Style.padFunctionKey
+                    color: Style.buttonSecondary
                     textColor: "white"
                     fontBold: true
                     text: "Cancel"

@@ -17,18 +17,28 @@ Item {
     function _text(value) {
         return value === undefined || value === null ? "" : String(value);
     }
+    // A reader's or SAM's flag in words of this program's own.
+    function _flag(value) {
+        return (value ? qsTr("true") : qsTr("false")) + manager.dynTr;
+    }
     function _date(value) {
         const d = new Date(value);
         return isNaN(d.getTime()) ? "" : Qt.formatDate(d, "yyyy-MM-dd");
     }
 
     Flickable {
+        id: tables
+        objectName: "validatorTables"
         anchors.fill: parent
         anchors.bottomMargin: configure.height + Style.versionStrip + 10
         contentHeight: groups.height + 20
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollIndicator.vertical: ScrollIndicator {}
+        // Always drawn while the tables are longer than the page: they are cut, and go on.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "scrollBar"
+            policy: tables.contentHeight > tables.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         Column {
             id: groups
@@ -68,8 +78,8 @@ Item {
                 rows: root._barcode ? [
                     { label: qsTr("Firmware") + manager.dynTr, value: root._barcode.firmware },
                     { label: qsTr("Model") + manager.dynTr, value: root._barcode.model + " " + root._barcode.manufacturer },
-                    { label: qsTr("Active") + manager.dynTr, value: root._barcode.active },
-                    { label: qsTr("Enabled") + manager.dynTr, value: root._barcode.enabled }
+                    { label: qsTr("Active") + manager.dynTr, value: root._flag(root._barcode.active) },
+                    { label: qsTr("Enabled") + manager.dynTr, value: root._flag(root._barcode.enabled) }
                 ] : []
             }
             InfoGroup {
@@ -82,11 +92,19 @@ Item {
                     { label: qsTr("Version") + manager.dynTr, value: root._sam.version },
                     { label: qsTr("UID") + manager.dynTr, value: root._sam.uid },
                     { label: qsTr("Mode") + manager.dynTr, value: root._sam.mode },
-                    { label: qsTr("Unlocked") + manager.dynTr, value: root._sam.unlocked },
+                    { label: qsTr("Unlocked") + manager.dynTr, value: root._flag(root._sam.unlocked) },
                     { label: qsTr("Production") + manager.dynTr, value: root._date(root._sam.production) }
                 ] : []
             }
         }
+    }
+
+    ScrollFade {
+        objectName: "scrollFade"
+        flickable: tables
+        anchors.left: tables.left
+        anchors.right: tables.right
+        anchors.bottom: tables.bottom
     }
 
     CustomButton {
