@@ -121,7 +121,7 @@ foreach(_name qr-code nfc)
 endforeach()
 
 # Square flags: the UI rounds them in a button.
-foreach(_pair uk:gb gr:gr us:us)
+foreach(_pair uk:gb gr:gr)
   string(REPLACE ":" ";" _pair ${_pair})
   list(GET _pair 0 _name)
   list(GET _pair 1 _code)

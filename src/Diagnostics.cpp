@@ -30,9 +30,14 @@ namespace {
 
 const QString kTag = QStringLiteral("[Diagnostics] ");
 const QString kNone = QStringLiteral("NONE");
-const QString kOk = QStringLiteral("OK");
-const QString kError = QStringLiteral("ERROR");
-const QString kMissing = QStringLiteral("MISSING");
+// Result words written by this class (the report keeps them in English; the screen translates
+// them in the context "Diagnostics").
+const QString kOk = QStringLiteral(QT_TRANSLATE_NOOP("Diagnostics", "OK"));
+const QString kError = QStringLiteral(QT_TRANSLATE_NOOP("Diagnostics", "ERROR"));
+const QString kMissing = QStringLiteral(QT_TRANSLATE_NOOP("Diagnostics", "MISSING"));
+const char* const kCouldNotOpen = QT_TRANSLATE_NOOP("Diagnostics", "ERROR (Could not open)");
+const char* const kCouldNotWrite = QT_TRANSLATE_NOOP("Diagnostics", "ERROR (Could not write)");
+const char* const kWriteTimeout = QT_TRANSLATE_NOOP("Diagnostics", "ERROR (Write timeout)");
 const QString kSeparator = QString(53, QLatin1Char('-'));
 const int kValueWidth = 35;
 const int kWriteTimeoutMsec = 50;
@@ -87,6 +92,11 @@ QSerialPort::FlowControl flowControl(int code)
 }
 
 } // namespace
+
+QStringList Diagnostics::ownTexts()
+{
+    return {kOk, kError, kMissing, kCouldNotOpen, kCouldNotWrite, kWriteTimeout};
+}
 
 const QVector<Diagnostics::UsbDevice> Diagnostics::m_usbDevices = {
     {"USB Hub #1", "0451:2077", "1-1"}, {"mPCIE #1", "*", "1-1.2"},     {"RFID", "0ab1:0007", "1-1.3"},
@@ -332,13 +342,13 @@ QString Diagnostics::testSerialPort() const
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(flowControl(m_serialFlowCtrl));
     if (!port.open(QIODevice::ReadWrite))
-        return QStringLiteral("ERROR (Could not open)");
+        return QString::fromLatin1(kCouldNotOpen);
 
     // The port closes itself when it goes out of scope, on every path below.
     if (port.write("A", 1) != 1)
-        return QStringLiteral("ERROR (Could not write)");
+        return QString::fromLatin1(kCouldNotWrite);
     if (!port.waitForBytesWritten(kWriteTimeoutMsec))
-        return QStringLiteral("ERROR (Write timeout)");
+        return QString::fromLatin1(kWriteTimeout);
 
     QElapsedTimer budget;
     budget.start();

@@ -127,6 +127,8 @@ public:
 
     Summary summary(const QDateTime& now) const;
     static QString reportText(const Summary& summary);
+    // The result words this class writes, for the screen to translate.
+    static QStringList ownTexts();
     static QString qrPayload(const Summary& summary);
 
     static const QVector<UsbDevice> m_usbDevices;

@@ -175,7 +175,7 @@ function loginWait(secs) {
 
 // The flag beside a locale's language name on the region screen.
 function localeFlag(language) {
-    return language === "el_GR" ? "qrc:/qml/images/Flags/gr.png" : "qrc:/qml/images/Flags/us.png";
+    return language === "el_GR" ? "qrc:/qml/images/Flags/gr.png" : "qrc:/qml/images/Flags/uk.png";
 }
 
 // Where the password of an address lies ("mqtt://user:secret@host:port"): the part of the

@@ -9,6 +9,8 @@ Item {
     property alias title: titleLabel.text
     property alias value: valueLabel.text
     property color valueColor: Material.foreground
+    // The value is a text of this program's (translated), not the service's own words.
+    property bool programText: false
     readonly property alias valueItem: valueLabel
 
     width: parent ? parent.width : 384
@@ -24,7 +26,8 @@ Item {
     }
     Label {
         id: valueLabel
-        objectName: "serviceValue" // shown as the service reports it, untranslated
+        // A service's words are shown as it reports them, untranslated.
+        objectName: root.programText ? "programValue" : "serviceValue"
         anchors.right: parent.right
         width: parent.width / 2 - 5
         horizontalAlignment: Text.AlignRight

@@ -188,6 +188,30 @@
         <source>FINISH</source>
         <translation>ΤΕΛΟΣ</translation>
     </message>
+    <message>
+        <source>OK</source>
+        <translation>ΕΝΤΑΞΕΙ</translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation>ΣΦΑΛΜΑ</translation>
+    </message>
+    <message>
+        <source>MISSING</source>
+        <translation>ΛΕΙΠΕΙ</translation>
+    </message>
+    <message>
+        <source>ERROR (Could not open)</source>
+        <translation>ΣΦΑΛΜΑ (αδύνατο άνοιγμα)</translation>
+    </message>
+    <message>
+        <source>ERROR (Could not write)</source>
+        <translation>ΣΦΑΛΜΑ (αδύνατη εγγραφή)</translation>
+    </message>
+    <message>
+        <source>ERROR (Write timeout)</source>
+        <translation>ΣΦΑΛΜΑ (λήξη χρόνου εγγραφής)</translation>
+    </message>
 </context>
 <context>
     <name>Display</name>
@@ -273,6 +297,33 @@ of-Order or Out-of-Service state.</source>
     <message>
         <source>Save</source>
         <translation>Αποθήκευση</translation>
+    </message>
+</context>
+<context>
+    <name>Event</name>
+    <message>
+        <source>Application started</source>
+        <translation>Εκκίνηση εφαρμογής</translation>
+    </message>
+    <message>
+        <source>Ignition on</source>
+        <translation>Ανάφλεξη ενεργοποιήθηκε</translation>
+    </message>
+    <message>
+        <source>Ignition off</source>
+        <translation>Ανάφλεξη απενεργοποιήθηκε</translation>
+    </message>
+    <message>
+        <source>Maintenance login</source>
+        <translation>Σύνδεση συντήρησης</translation>
+    </message>
+    <message>
+        <source>Maintenance logout</source>
+        <translation>Αποσύνδεση συντήρησης</translation>
+    </message>
+    <message>
+        <source>Maintenance lock-out</source>
+        <translation>Κλείδωμα συντήρησης</translation>
     </message>
 </context>
 <context>
@@ -494,7 +545,7 @@ Try again in %1 min</source>
     </message>
     <message>
         <source>Reboot</source>
-        <translation>Επανεκκίνηση</translation>
+        <translation>Επανεκκίνηση συσκευής</translation>
     </message>
     <message>
         <source>Shutdown</source>
@@ -631,6 +682,10 @@ Try again in %1 min</source>
     <message>
         <source>NTP SYNC</source>
         <translation>ΣΥΓΧΡΟΝΙΣΜΟΣ NTP</translation>
+    </message>
+    <message>
+        <source>Unavailable</source>
+        <translation>Μη διαθέσιμο</translation>
     </message>
 </context>
 <context>
@@ -972,6 +1027,14 @@ YOUR TICKET</source>
         <source>Configure</source>
         <translation>Ρύθμιση</translation>
     </message>
+    <message>
+        <source>true</source>
+        <translation>Ναι</translation>
+    </message>
+    <message>
+        <source>false</source>
+        <translation>Όχι</translation>
+    </message>
 </context>
 <context>
     <name>ValidatorConfig</name>
@@ -1057,6 +1120,37 @@ instead of just an error code.</source>
     <message>
         <source>USB Hub</source>
         <translation>USB Hub</translation>
+    </message>
+</context>
+<context>
+    <name>manager::Update</name>
+    <message>
+        <source>Disconnected</source>
+        <translation>Αποσυνδεδεμένο</translation>
+    </message>
+    <message>
+        <source>Checking for updates</source>
+        <translation>Έλεγχος για ενημερώσεις</translation>
+    </message>
+    <message>
+        <source>Ready to install</source>
+        <translation>Έτοιμο για εγκατάσταση</translation>
+    </message>
+    <message>
+        <source>No pending updates</source>
+        <translation>Καμία εκκρεμής ενημέρωση</translation>
+    </message>
+    <message>
+        <source>Downloading</source>
+        <translation>Λήψη</translation>
+    </message>
+    <message>
+        <source>Installing</source>
+        <translation>Εγκατάσταση</translation>
+    </message>
+    <message>
+        <source>Idle</source>
+        <translation>Αδρανές</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // One entry of the device's event log. The values are fixed at construction; the change
 // signals exist for the user interface's bindings.
@@ -22,6 +23,10 @@ public:
     QString name() const { return m_name; }
     QString description() const { return m_descr; }
     QDateTime timestamp() const { return m_timestamp; }
+
+    // The titles this program gives its events, kept in English in the log file and translated
+    // (context "Event") where they are shown.
+    static const QStringList& programNames();
 
 signals:
     void categoryChanged();

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <csignal>
 #include <unistd.h>
@@ -139,6 +140,14 @@ QString Clock::readTimezone() const
 {
     static const QRegularExpression pattern(QStringLiteral("Time zone:\\s(.+)\\s\\("));
     return pattern.match(QString::fromUtf8(runTool({"status"}))).captured(1);
+}
+
+QString Clock::timezone() const
+{
+    // Where the time-date service does not answer, the zone the system runs in (TZ, /etc/timezone,
+    // /etc/localtime) is still the one in force.
+    const QString zone = readTimezone();
+    return zone.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId()) : zone;
 }
 
 void Clock::writeTimezone(const QString& timezone) const

@@ -28,7 +28,7 @@ public:
 
     // Read from the tool on first use: start-up does not wait for it.
     QStringList timezones() const;
-    QString timezone() const { return readTimezone(); }
+    QString timezone() const;
     QString ntpServer() const { return m_ntpServer; }
     bool ntpEnabled() const { return m_ntpEnabled; }
     bool ntpSynced() const { return m_ntpSynced; }

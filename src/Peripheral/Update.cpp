@@ -3,6 +3,25 @@
 
 namespace manager {
 
+namespace {
+// What this proxy writes itself; the screens translate them (context "manager::Update"). The
+// service's own progress messages are shown as they come.
+const char* const kDisconnected = QT_TRANSLATE_NOOP("manager::Update", "Disconnected");
+const char* const kChecking = QT_TRANSLATE_NOOP("manager::Update", "Checking for updates");
+const char* const kReady = QT_TRANSLATE_NOOP("manager::Update", "Ready to install");
+const char* const kNoPending = QT_TRANSLATE_NOOP("manager::Update", "No pending updates");
+const char* const kDownloading = QT_TRANSLATE_NOOP("manager::Update", "Downloading");
+const char* const kInstalling = QT_TRANSLATE_NOOP("manager::Update", "Installing");
+const char* const kIdle = QT_TRANSLATE_NOOP("manager::Update", "Idle");
+} // namespace
+
+const QStringList& Update::ownTexts()
+{
+    static const QStringList texts{kDisconnected, kChecking,   kReady, kNoPending,
+                                   kDownloading,  kInstalling, kIdle};
+    return texts;
+}
+
 Update::Update(MqttClient& mqtt, const QString& base, QObject* parent) : ServiceProxy(mqtt, base, parent)
 {
     Options options;
@@ -32,7 +51,7 @@ void Update::refresh()
 void Update::check()
 {
     logInfo("Checking for updates");
-    setStatus("Checking for updates");
+    setStatus(kChecking);
     m_checkTimer.start(m_checkTimeout);
     m_mqtt.publish(QByteArray(), m_base + "/software/check", 0, false);
 }
@@ -49,7 +68,7 @@ void Update::install()
 
 void Update::settleStatus()
 {
-    setStatus(m_pending.isEmpty() ? "No pending updates" : "Ready to install");
+    setStatus(m_pending.isEmpty() ? kNoPending : kReady);
 }
 
 void Update::checkTimerExpired()
@@ -59,7 +78,7 @@ void Update::checkTimerExpired()
 
 void Update::onMqttDisconnected()
 {
-    setStatus("Disconnected");
+    setStatus(kDisconnected);
 }
 
 void Update::onStatusReceived(const QJsonObject& object, const QString&)
@@ -72,7 +91,7 @@ void Update::onStatusReceived(const QJsonObject& object, const QString&)
         setPending(software.toObject().value("pending").toString());
     }
     settleStatus();
-    setProgressMessage("Idle");
+    setProgressMessage(kIdle);
     setProgressPercent(0);
 }
 
@@ -89,7 +108,7 @@ void Update::onUpdateProgressReceived(const QJsonObject& object, const QString&)
     setPending(object.value("version").toString());
     m_checkTimer.stop();
     // Download progress texts carry a '/'; any other text belongs to the installation.
-    setStatus(m_progressMessage.contains('/') ? "Downloading" : "Installing");
+    setStatus(m_progressMessage.contains('/') ? kDownloading : kInstalling);
 }
 
 void Update::setStatus(const QString& status)

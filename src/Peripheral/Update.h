@@ -3,6 +3,7 @@
 #include "Peripheral/ServiceProxy.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 namespace manager {
@@ -20,6 +21,8 @@ class Update : public ServiceProxy
 public:
     // How long a check waits for the service's progress before settling on the known versions.
     static constexpr int CheckTimeoutMsec = 5000;
+    // The status and progress texts this proxy writes itself, for the screens to translate.
+    static const QStringList& ownTexts();
 
     Update(MqttClient& mqtt, const QString& base, QObject* parent = nullptr);
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <signal.h>
@@ -120,8 +121,15 @@ void TestClock::timezone_data()
                                 << "Europe/Athens";
     QTest::newRow("zone with spaces") << "America/Argentina/Buenos Aires"
                                       << "America/Argentina/Buenos Aires";
+    // The time-date service does not answer: the zone the system runs in, never a blank.
     QTest::newRow("no time zone line") << ""
-                                       << "";
+                                       << "<system>";
+}
+
+// The zone the system runs in, as the clock falls back to it.
+static QString systemZone()
+{
+    return QString::fromUtf8(QTimeZone::systemTimeZoneId());
 }
 
 void TestClock::timezone()
@@ -134,7 +142,8 @@ void TestClock::timezone()
         writeText(dir.filePath("zone"), zoneFile);
     manager::MqttClient mqtt;
     Clock clock(mqtt, DeviceBase, writeScript(dir, FakeTool));
-    QCOMPARE(clock.timezone(), expected);
+    QCOMPARE(clock.timezone(), expected == "<system>" ? systemZone() : expected);
+    QVERIFY(!clock.timezone().isEmpty());
     // Read from the system on every access.
     writeText(dir.filePath("zone"), "UTC");
     QCOMPARE(clock.property("timezone").toString(), QString("UTC"));
@@ -197,7 +206,7 @@ void TestClock::missingTool()
     elapsed.start();
     Clock clock(mqtt, DeviceBase, path);
     QCOMPARE(clock.timezones(), QStringList{QString()});
-    QCOMPARE(clock.timezone(), QString());
+    QCOMPARE(clock.timezone(), systemZone());
     QVERIFY2(elapsed.elapsed() < Clock::ToolTimeoutMsec, "a tool that cannot start is not waited for");
 }
 
@@ -216,7 +225,7 @@ void TestClock::hangingTool()
     const qint64 read = elapsed.elapsed();
 
     QCOMPARE(zones, QStringList{QString()});
-    QCOMPARE(zone, QString());
+    QCOMPARE(zone, systemZone());
     QVERIFY2(constructed < Clock::ToolTimeoutMsec / 2, QByteArray::number(constructed));
     // Each call gives up after its second (the fake would take thirty); the margin is for slow machines.
     QVERIFY2(listed >= Clock::ToolTimeoutMsec - 50 && listed < 2500, QByteArray::number(listed));

@@ -1,5 +1,9 @@
 #include "FakeManager.h"
 
+#include "Diagnostics.h"
+#include "Model/Event.h"
+#include "Peripheral/Update.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
@@ -155,4 +159,14 @@ void FakeManager::setChild(const QString& name, QObject* object)
         m_clock = object;
     else if (name == "update")
         m_update = object;
+}
+
+QStringList FakeManager::programTexts() const
+{
+    return manager::Update::ownTexts() + Diagnostics::ownTexts() + Event::programNames();
+}
+
+QStringList FakeManager::eventNames() const
+{
+    return Event::programNames();
 }

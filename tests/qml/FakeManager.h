@@ -15,7 +15,8 @@ class FakeManager : public QObject
     Q_CLASSINFO("testOnly",
                 "maintenanceRequests,saveRequests,savedDeviceId,loginRequests,lastLoginPin,"
                 "logoutRequests,lastPowerRequest,setTransaction,emitError,setMarkedTranslation,"
-                "resetRecords,recorded,setScreen,translationSources,setLoginWaitSecs,setSessionActive")
+                "resetRecords,recorded,setScreen,translationSources,programTexts,eventNames,setLoginWaitSecs,"
+                "setSessionActive")
     Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY deviceIdChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
@@ -70,6 +71,9 @@ public:
     Q_INVOKABLE void resetRecords();
     // The English texts of the Greek translation that Greek replaces: [{context, source}].
     Q_INVOKABLE QVariantList translationSources() const;
+    // The words the program's C++ writes itself and the screens translate, from the real classes.
+    Q_INVOKABLE QStringList programTexts() const;
+    Q_INVOKABLE QStringList eventNames() const;
 
 signals:
     void screenChanged();

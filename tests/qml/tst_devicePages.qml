@@ -163,11 +163,27 @@ KestrelTestCase {
         restoreLanguage();
     }
 
+    function test_timezoneNeverBlank_data() {
+        return [
+            { tag: "zone listed", zones: ["Europe/Athens", "UTC"], zone: "UTC", shown: "UTC" },
+            { tag: "list not arrived", zones: [], zone: "Europe/Athens", shown: "Europe/Athens" },
+            { tag: "no answer at all", zones: [], zone: "", shown: "Unavailable" }
+        ];
+    }
+
+    function test_timezoneNeverBlank(row) {
+        manager.clock.timezones = row.zones;
+        manager.clock.timezone = row.zone;
+        const box = find(openPage(2), "timezoneBox");
+        compare(box.displayText, row.shown === "Unavailable" ? tr("Region", "Unavailable") : row.shown);
+    }
+
     function test_region_data() {
         return [
             { tag: "Greek", language: "el_GR", name: "Ελληνικά", flag: "qrc:/qml/images/Flags/gr.png" },
-            { tag: "Irish English", language: "en_IE", name: "English", flag: "qrc:/qml/images/Flags/us.png" },
-            { tag: "American English", language: "en_US", name: "American English", flag: "qrc:/qml/images/Flags/us.png" }
+            // One flag per language everywhere: the header's for English is the UK's.
+            { tag: "Irish English", language: "en_IE", name: "English", flag: "qrc:/qml/images/Flags/uk.png" },
+            { tag: "American English", language: "en_US", name: "American English", flag: "qrc:/qml/images/Flags/uk.png" }
         ];
     }
 

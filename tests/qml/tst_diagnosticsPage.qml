@@ -76,7 +76,8 @@ KestrelTestCase {
         const page = openDiagnostics();
         const table = find(page, "resultTable");
         const serial = find(table, "value_18");
-        compare(serial.text, row.value);
+        // The program's own result words are shown in the language of the moment.
+        compare(serial.text, tr("Diagnostics", row.value));
         verify(Qt.colorEqual(serial.color, row.colour), String(serial.color));
         const button = find(page, "buzzerButton");
         verify(Qt.colorEqual(button.color, row.colour), String(button.color));
@@ -87,9 +88,9 @@ KestrelTestCase {
         diagnostics.poleId = "MISSING";
         const table = find(openDiagnostics(), "resultTable");
         compare(find(table, "label_0").text, tr("Diagnostics", "RTC"));
-        compare(find(table, "value_0").text, "ERROR");
+        compare(find(table, "value_0").text, tr("Diagnostics", "ERROR"));
         compare(find(table, "label_17").text, tr("Diagnostics", "Pole ID"));
-        compare(find(table, "value_17").text, "MISSING");
+        compare(find(table, "value_17").text, tr("Diagnostics", "MISSING"));
         compare(find(table, "label_18").text, tr("Diagnostics", "Serial Port"));
     }
 

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
+import "qrc:/qml/controls/Rules.js" as Rules
 
 // The header's language button, and every text of the window following a language change.
 KestrelTestCase {
@@ -142,6 +143,28 @@ KestrelTestCase {
         verify(shows(row, expected), JSON.stringify(textsOf(row)));
     }
 
+    function test_upperCase_data() {
+        return [
+            { tag: "Greek word", text: "Γενικά", upper: "ΓΕΝΙΚΑ" },
+            { tag: "ά", text: "ά", upper: "Α" },
+            { tag: "έ", text: "έ", upper: "Ε" },
+            { tag: "ή", text: "ή", upper: "Η" },
+            { tag: "ί", text: "ί", upper: "Ι" },
+            { tag: "ό", text: "ό", upper: "Ο" },
+            { tag: "ύ", text: "ύ", upper: "Υ" },
+            { tag: "ώ", text: "ώ", upper: "Ω" },
+            { tag: "capital with tonos", text: "Άδεια Ώρα", upper: "ΑΔΕΙΑ ΩΡΑ" },
+            { tag: "combining accent", text: "Καθαρισμο\u0301ς", upper: "ΚΑΘΑΡΙΣΜΟΣ" },
+            { tag: "Latin word", text: "Ethernet", upper: "ETHERNET" },
+            { tag: "empty", text: "", upper: "" }
+        ];
+    }
+
+    // Capitals as a Greek reader expects them: no accent is kept on a capital.
+    function test_upperCase(row) {
+        compare(Rules.upperCase(row.text), row.upper);
+    }
+
     function test_greekText_data() {
         return texts().concat([
             { tag: "InitPage: confirmation", context: "InitPage", source: "Please confirm the serial number" }
@@ -169,14 +192,18 @@ KestrelTestCase {
         return found;
     }
 
-    function englishLeft(pageName, sources) {
+    // A text is left in English when it is one the translation replaces, or one of the words the
+    // program's C++ writes itself (update states, diagnostics results, event titles) or the window
+    // makes of a flag. A service's own words ("None", "Connected", "online") are data and stay.
+    function englishLeft(pageName, sources, own) {
         const texts = visibleTexts(window.contentItem, []).concat(visibleTexts(window.overlay, []));
         const left = [];
         for (const t of texts) {
-            // A service's own words ("None", "Connected") are data, not the program's texts.
-            const data = t.item.objectName === "serviceValue" || t.item.objectName.indexOf("value_") === 0;
-            if (!data && sources[t.text.trim()])
-                left.push(pageName + ": \"" + t.text + "\" (" + (t.item.objectName || t.item) + ")");
+            const name = t.item.objectName;
+            const text = t.text.trim();
+            const data = name === "serviceValue" || name.indexOf("value_") === 0;
+            if (own[text] || (!data && sources[text]))
+                left.push(pageName + ": \"" + t.text + "\" (" + (name || t.item) + ")");
         }
         return left;
     }
@@ -192,10 +219,23 @@ KestrelTestCase {
             if (s.context !== "GUIManager" && s.context !== "Transaction")
                 sources[s.source] = true;
         }
+        const own = { "true": true, "false": true };
+        for (const t of manager.programTexts())
+            own[t] = true;
+        // The program's own words on screen where a technician meets them.
+        const events = [];
+        for (const t of manager.eventNames())
+            events.push({ name: t, description: "", timestamp: new Date() });
+        eventLogManager.data = events;
+        const d = manager.diagnostics;
+        d.rtc = "OK";
+        d.usbHub = "MISSING";
+        d.sam = "ERROR";
+        d.serialPortTest = "ERROR (Write timeout)";
         let left = [];
         const look = function (name) {
             wait(20); // loaders and deferred bindings settle
-            left = left.concat(englishLeft(name, sources));
+            left = left.concat(englishLeft(name, sources, own));
         };
         const journeys = { type: 5, fareProduct: "10", details: { remaining: 3, transferRemainingMin: 30 } };
         for (const row of window.screenList) {
@@ -215,6 +255,8 @@ KestrelTestCase {
 
         walkTechnicianArea(window, look);
         manager.setScreen("ScanCard");
+        eventLogManager.data = [];
+        d.reset();
         compare(left, [], "\n" + left.join("\n"));
     }
 }

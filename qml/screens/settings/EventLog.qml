@@ -114,7 +114,8 @@ Item {
             ScrollIndicator.vertical: ScrollIndicator {}
             delegate: MessageRowItem {
                 width: list.width
-                title: modelData.name
+                // Kept in English in the log; shown in the language of the moment.
+                title: qsTranslate("Event", modelData.name) + manager.dynTr
                 message: modelData.description
                 time: modelData.timestamp ? modelData.timestamp.toLocaleString(root._locale, "dd-MMM-yy hh:mm") : ""
             }

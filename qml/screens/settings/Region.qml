@@ -123,8 +123,10 @@ Item {
                     Layout.fillWidth: true
                     model: manager.clock.timezones
                     currentIndex: manager.clock.timezones.indexOf(manager.clock.timezone)
-                    // The zone in force shows even before the list of zones has arrived.
-                    displayText: currentIndex < 0 ? manager.clock.timezone : currentText
+                    // The zone in force shows even before the list of zones has arrived; never a blank box.
+                    displayText: currentIndex >= 0 ? currentText
+                                 : manager.clock.timezone !== "" ? manager.clock.timezone
+                                 : qsTr("Unavailable") + manager.dynTr
                     onActivated: manager.clock.timezone = currentText
                 }
 

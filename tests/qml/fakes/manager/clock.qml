@@ -15,6 +15,7 @@ CallLog {
     property bool ntpSynced: true
 
     function reset() {
+        root.timezones = ["Europe/Athens", "Europe/Dublin", "UTC"];
         root.timezone = "Europe/Athens";
         root.ntpServer = "pool.ntp.org";
         root.ntpEnabled = true;

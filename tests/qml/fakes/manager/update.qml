@@ -8,17 +8,18 @@ CallLog {
     // Kept for the tests; everything else is as the real object has it.
     readonly property var testOnly: ["reset"]
 
-    property string status: "Up to date"
+    // As the real proxy is after the service's status: its own words.
+    property string status: "No pending updates"
     property string current: "1.0.21"
     property string pending: ""
-    property string progressMessage: ""
+    property string progressMessage: "Idle"
     property int progressPercent: 0
 
     function reset() {
-        root.status = "Up to date";
+        root.status = "No pending updates";
         root.current = "1.0.21";
         root.pending = "";
-        root.progressMessage = "";
+        root.progressMessage = "Idle";
         root.progressPercent = 0;
         root.clearLog();
     }
