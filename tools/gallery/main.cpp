@@ -6,7 +6,8 @@
 // Every capture is checked as it is taken, and any fault fails the run with a line on standard error:
 // what the capture is about (page, pop-up, tab) is shown, fully opaque and inside the window, controls
 // are tapped through the window only where a finger could reach them, a field being typed into sits
-// above the keyboard, and no two captures have the same pixels unless listed below.
+// above the keyboard, no keyboard is seen while nothing is typed, and no two captures have the same
+// pixels unless listed below.
 #include "CommandLine.h"
 #include "Common/Config.h"
 #include "GUIManager.h"
@@ -485,11 +486,7 @@ QStringList faultsOf(QQuickWindow* window, const Shot& shot)
         faults << subject.missing;
     for (QObject* object : subject.objects)
         faults << gallery::shownFaults(object, window);
-    if (shot.typing) {
-        faults << gallery::typingFaults(window);
-    } else if (QQuickItem* keyboard = findItem(window, "keyboard"); keyboard && keyboard->isVisible()) {
-        faults << "the keyboard is up with nothing being typed";
-    }
+    faults << (shot.typing ? gallery::typingFaults(window) : gallery::idleKeyboardFaults(window));
     return faults;
 }
 
