@@ -1,6 +1,6 @@
 // Renders every screen at 480 x 800, in English and in Greek, into PNG files:
-// kestrel-gallery <output folder>. Passenger screens with representative transactions (the results
-// and the idle screen also in the high-visibility mode, "hv-"), then the technician's area after a
+// kestrel-gallery [--lang en|el] <output folder>. Passenger screens with representative transactions (the
+// results and the idle screen also in the high-visibility mode, "hv-"), then the technician's area after a
 // real login, with the device simulator's states on a private broker.
 // Needs OpenGL (Xvfb + Mesa), since the tinted symbols are shader effects.
 // Every capture is checked as it is taken, and any fault fails the run with a line on standard error:
@@ -16,6 +16,7 @@
 #include "support/BrokerFixture.h"
 #include "support/ItemFinder.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -27,6 +28,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -548,7 +550,24 @@ int main(int argc, char* argv[])
     applyRenderingDefaults();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationVersion(KESTREL_VERSION);
-    const QString out = app.arguments().value(1, "docs/gallery");
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Renders every screen into PNG files and checks each capture.");
+    parser.addHelpOption();
+    const QCommandLineOption langOption("lang", "Only this language: en or el (both when not given).",
+                                        "lang");
+    parser.addOption(langOption);
+    parser.addPositionalArgument("folder", "Where the PNG files go (docs/gallery when not given).");
+    parser.process(app);
+    const QString out = parser.positionalArguments().value(0, "docs/gallery");
+    QStringList languages = {"en_IE", "el_GR"};
+    if (parser.isSet(langOption)) {
+        const QString only = parser.value(langOption);
+        languages = languages.filter(QRegularExpression("^" + QRegularExpression::escape(only) + "_"));
+        if (languages.isEmpty()) {
+            std::fprintf(stderr, "no language %s: en or el\n", qPrintable(only));
+            return 2;
+        }
+    }
     QDir().mkpath(out);
 
     installApplicationFont();
@@ -632,7 +651,7 @@ int main(int argc, char* argv[])
     };
     const QString pin = config.get("gui/settingsPin").toString();
     manager::Ethernet& ethernet = *manager.network().ethernet();
-    for (const QString& language : {QStringLiteral("en_IE"), QStringLiteral("el_GR")}) {
+    for (const QString& language : qAsConst(languages)) {
         manager.setLanguage(language);
         const QString lang = language.left(2);
         for (const Shot& shot : shots()) {
