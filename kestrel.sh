@@ -2,7 +2,7 @@
 # Kestrel's one entry point for people and CI.
 #   ./kestrel.sh run    set up, build, start a local broker, the device simulator and the UI
 #   ./kestrel.sh run --demo   the same with the simulator walking through every passenger screen
-#   ./kestrel.sh test   set up, build and run every test
+#   ./kestrel.sh test   set up, build and run every test, and the gallery's checks (into build/gallery-check)
 #   ./kestrel.sh bench  set up, build and run the benchmarks
 #   ./kestrel.sh gallery  render every screen into docs/gallery (PNG)
 #   ./kestrel.sh package [--arch arm64]  set up, build and make the Debian package in build/package
@@ -148,6 +148,20 @@ gallery() {
   xvfb-run -a -s "-screen 0 480x800x24" "$BUILD/tools/gallery/kestrel-gallery" "$out"
 }
 
+# Every capture of the gallery and its checks, into a scratch folder: a fault fails the run, and the
+# captures and the log stay there to be looked at. Both languages take about a minute.
+gallery_check() {
+  local out="$BUILD/gallery-check"
+  rm -rf "$out"
+  mkdir -p "$out"
+  if ! xvfb-run -a -s "-screen 0 480x800x24" "$BUILD/tools/gallery/kestrel-gallery" "$out" >"$out/gallery.log" 2>&1; then
+    grep -E '^FAILED|checks failed' "$out/gallery.log" >&2 || tail -n 40 "$out/gallery.log" >&2
+    echo "The gallery's checks failed: the captures and gallery.log are in $out" >&2
+    return 1
+  fi
+  tail -n 1 "$out/gallery.log"
+}
+
 # The device's build: arm64 with Debian's multiarch, its programs run here under qemu.
 cross_build() {
   "$ROOT/scripts/setup.sh" --cross arm64
@@ -239,6 +253,7 @@ test_all() {
   cd "$BUILD"
   # Rendering tests need OpenGL through Mesa on an X server; the rest run offscreen.
   xvfb-run -a -s "-screen 0 480x800x24" ctest --output-on-failure -j"$JOBS" "$@"
+  gallery_check
   # The device's package and its program's smoke run under qemu.
   (cross_smoke)
   # The short forms of the fuzzing and the soak.

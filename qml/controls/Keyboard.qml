@@ -43,6 +43,16 @@ Item {
         }
     }
 
+    // Qt Virtual Keyboard lifts its panel out of this slot, above the pop-ups' layer, whenever the
+    // focus is in a pop-up, and there the panel draws itself whatever the input method says: over
+    // every dialog and menu. Out of the slot it is seen only while a field is typed into; in it,
+    // as the slot slides.
+    Binding {
+        target: panel.item
+        property: "visible"
+        value: panel.item && panel.item.parent === panel ? root.visible : root.shown
+    }
+
     Loader {
         id: panel
         objectName: "keyboardPanel"

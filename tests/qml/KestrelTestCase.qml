@@ -59,6 +59,22 @@ TestCase {
                name + " lies outside the window at " + r.x + "," + r.y + " " + r.width + "x" + r.height);
     }
 
+    // Whether the on-screen keyboard can be seen: its panel as drawn, wherever the input method has
+    // put it (Qt Virtual Keyboard lifts it out of the window's keyboard slot, above the pop-ups),
+    // shown, not transparent and reaching into the window. False without a keyboard plug-in.
+    function keyboardSeen(window) {
+        const panel = find(window.contentItem, "keyboardPanel").item;
+        if (!panel || !panel.visible)
+            return false;
+        for (let p = panel; p; p = p.parent) {
+            if (p.opacity === 0)
+                return false;
+        }
+        const r = panel.mapToItem(null, 0, 0, panel.width, panel.height);
+        return r.width > 0 && r.height > 0 && r.x < window.width && r.x + r.width > 0 && r.y < window.height - 0.5
+               && r.y + r.height > 0.5;
+    }
+
     function tap(item) {
         verify(item.visible && item.enabled, (item.objectName || item) + " cannot take a tap");
         mouseClick(item);

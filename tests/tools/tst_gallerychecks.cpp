@@ -23,6 +23,8 @@ private slots:
     void tap();
     void typing_data();
     void typing();
+    void idleKeyboard_data();
+    void idleKeyboard();
 
 private:
     // A 480 x 800 window holding `body`.
@@ -187,7 +189,7 @@ void GalleryChecks::tap()
 void GalleryChecks::typing_data()
 {
     QTest::addColumn<int>("keyboardY");
-    QTest::addColumn<bool>("keyboardShown");
+    QTest::addColumn<bool>("keyboardVisible");
     QTest::addColumn<int>("fieldY");
     QTest::addColumn<QString>("fault");
 
@@ -195,20 +197,21 @@ void GalleryChecks::typing_data()
     QTest::newRow("field under the keyboard") << 550 << true << 530 << "covered by the keyboard";
     QTest::newRow("keyboard on its way up") << 620 << true << 300 << "not at rest";
     QTest::newRow("keyboard down") << 800 << false << 300 << "the keyboard is down";
+    // In place, but not drawn.
+    QTest::newRow("keyboard hidden") << 550 << false << 300 << "the keyboard is down";
 }
 
 void GalleryChecks::typing()
 {
     QFETCH(int, keyboardY);
-    QFETCH(bool, keyboardShown);
+    QFETCH(bool, keyboardVisible);
     QFETCH(int, fieldY);
     QFETCH(QString, fault);
     const std::unique_ptr<QQuickWindow> window =
         load(QString("TextField { objectName: 'field'; y: %1; width: 200; height: 40; focus: true }\n"
-                     "Rectangle { objectName: 'keyboard'; property bool shown: %2; y: %3; width: 480; "
-                     "height: 250 }")
+                     "Rectangle { objectName: 'keyboard'; visible: %2; y: %3; width: 480; height: 250 }")
                  .arg(fieldY)
-                 .arg(keyboardShown ? "true" : "false")
+                 .arg(keyboardVisible ? "true" : "false")
                  .arg(keyboardY)
                  .toUtf8());
     QVERIFY(window);
@@ -219,6 +222,50 @@ void GalleryChecks::typing()
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     else
         QVERIFY2(faults.join('\n').contains(fault), qPrintable(faults.join('\n')));
+}
+
+void GalleryChecks::idleKeyboard_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("fault"); // a part of the one expected, or empty for none
+
+    // As the window has it: a slot that slides, holding the panel its loader makes.
+    const QByteArray slot =
+        "Item { objectName: 'keyboard'; y: %1; visible: y < 800; width: 480; height: 250\n"
+        "Loader { objectName: 'keyboardPanel'; anchors.fill: parent\n"
+        "sourceComponent: Rectangle { visible: %2; color: 'black' }\n%3 } }";
+    // Qt Virtual Keyboard lifts its panel out of the slot, above the pop-ups, while one has the focus.
+    const QByteArray lifted = "onLoaded: { item.parent = Window.contentItem.parent; item.y = 550; "
+                              "item.width = 480; item.height = 250 }";
+    QTest::newRow("down") << QString(slot).arg(800).arg("true", "").toUtf8() << "";
+    QTest::newRow("up") << QString(slot).arg(550).arg("true", "").toUtf8()
+                        << "the keyboard is up with nothing being typed (at 0,550 480x250)";
+    QTest::newRow("partly up") << QString(slot).arg(700).arg("true", "").toUtf8()
+                               << "the keyboard is up with nothing being typed (at 0,700 480x250)";
+    QTest::newRow("lifted out of its slot, drawn")
+        << QString(slot).arg(800).arg("true", lifted).toUtf8()
+        << "the keyboard is up with nothing being typed (at 0,550 480x250)";
+    QTest::newRow("lifted out of its slot, hidden")
+        << QString(slot).arg(800).arg("false", lifted).toUtf8() << "";
+    QTest::newRow("a keyboard without a panel")
+        << QByteArray("Rectangle { objectName: 'keyboard'; y: 550; width: 480; height: 250 }")
+        << "the keyboard is up with nothing being typed";
+}
+
+void GalleryChecks::idleKeyboard()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, fault);
+    const std::unique_ptr<QQuickWindow> window = load(body);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QQuickItem* keyboard = gallery::drawnKeyboard(window.get());
+    QVERIFY(keyboard);
+    const QStringList faults = gallery::idleKeyboardFaults(window.get());
+    if (fault.isEmpty())
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    else
+        QVERIFY2(faults.size() == 1 && faults.first().contains(fault), qPrintable(faults.join('\n')));
 }
 
 QTEST_MAIN(GalleryChecks)

@@ -69,6 +69,20 @@ QStringList itemFaults(QQuickItem* item, const QQuickWindow* window, const QStri
     return faults;
 }
 
+// Whether any of the item can be seen in the window: shown, not transparent, reaching into it.
+bool seenAnywhere(QQuickItem* item, const QQuickWindow* window)
+{
+    if (!item->isVisible())
+        return false;
+    for (QQuickItem* p = item; p; p = p->parentItem()) {
+        if (p->opacity() <= 0)
+            return false;
+    }
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF shown = rect.intersected(QRectF(0, 0, window->width(), window->height()));
+    return shown.width() > Slack && shown.height() > Slack;
+}
+
 } // namespace
 
 QStringList shownFaults(QObject* object, const QQuickWindow* window)
@@ -130,19 +144,37 @@ QStringList tapFaults(QQuickItem* item, const QQuickWindow* window)
                           (owner && owner->inherits("QQuickPopup") ? nameOf(owner)
                                                                    : QString("a pop-up's dimming"));
     }
-    QQuickItem* keyboard = findItem(window->contentItem(), "keyboard");
+    QQuickItem* keyboard = drawnKeyboard(window);
     if (keyboard && covers(keyboard))
         faults << nameOf(item) + " is covered by the keyboard";
     return faults;
 }
 
+QQuickItem* drawnKeyboard(const QQuickWindow* window)
+{
+    if (QQuickItem* loader = findItem(window->contentItem(), "keyboardPanel")) {
+        if (auto* panel = loader->property("item").value<QQuickItem*>())
+            return panel;
+    }
+    return findItem(window->contentItem(), "keyboard");
+}
+
+QStringList idleKeyboardFaults(const QQuickWindow* window)
+{
+    QQuickItem* keyboard = drawnKeyboard(window);
+    if (!keyboard || !seenAnywhere(keyboard, window))
+        return {};
+    const QRectF rect = keyboard->mapRectToScene(QRectF(0, 0, keyboard->width(), keyboard->height()));
+    return {"the keyboard is up with nothing being typed (at " + text(rect) + ")"};
+}
+
 QStringList typingFaults(QQuickWindow* window)
 {
-    QQuickItem* keyboard = findItem(window->contentItem(), "keyboard");
+    QQuickItem* keyboard = drawnKeyboard(window);
     if (!keyboard)
         return {"no keyboard in the window"};
     QStringList faults;
-    if (!keyboard->property("shown").toBool())
+    if (!seenAnywhere(keyboard, window))
         faults << "the keyboard is down";
     const qreal top = keyboard->mapToScene(QPointF(0, 0)).y();
     if (std::abs(top + keyboard->height() - window->height()) > Slack)

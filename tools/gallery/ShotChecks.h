@@ -19,8 +19,16 @@ QStringList shownFaults(QObject* object, const QQuickWindow* window);
 // An item a finger could tap: seen whole and enabled.
 QStringList tapFaults(QQuickItem* item, const QQuickWindow* window);
 
-// The window's "keyboard" up and at rest, and the field with the active focus seen whole above its
-// top edge.
+// The on-screen keyboard as drawn: the panel that the window's "keyboardPanel" loader made, wherever
+// the input method has put it (Qt Virtual Keyboard lifts it out of its slot, above the pop-ups); the
+// window's "keyboard" item when there is no panel. Null when there is neither.
+QQuickItem* drawnKeyboard(const QQuickWindow* window);
+
+// The keyboard seen, any part of it, when nothing is being typed.
+QStringList idleKeyboardFaults(const QQuickWindow* window);
+
+// The keyboard seen whole and at rest on the window's bottom edge, and the field with the active
+// focus seen whole above its top edge.
 QStringList typingFaults(QQuickWindow* window);
 
 // The same for two images with the same pixels, whatever their format.

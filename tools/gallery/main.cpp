@@ -1,12 +1,13 @@
 // Renders every screen at 480 x 800, in English and in Greek, into PNG files:
-// kestrel-gallery <output folder>. Passenger screens with representative transactions (the results
-// and the idle screen also in the high-visibility mode, "hv-"), then the technician's area after a
+// kestrel-gallery [--lang en|el] <output folder>. Passenger screens with representative transactions (the
+// results and the idle screen also in the high-visibility mode, "hv-"), then the technician's area after a
 // real login, with the device simulator's states on a private broker.
 // Needs OpenGL (Xvfb + Mesa), since the tinted symbols are shader effects.
 // Every capture is checked as it is taken, and any fault fails the run with a line on standard error:
 // what the capture is about (page, pop-up, tab) is shown, fully opaque and inside the window, controls
 // are tapped through the window only where a finger could reach them, a field being typed into sits
-// above the keyboard, and no two captures have the same pixels unless listed below.
+// above the keyboard, no keyboard is seen while nothing is typed, and no two captures have the same
+// pixels unless listed below.
 #include "CommandLine.h"
 #include "Common/Config.h"
 #include "GUIManager.h"
@@ -15,6 +16,7 @@
 #include "support/BrokerFixture.h"
 #include "support/ItemFinder.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -26,6 +28,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -485,11 +488,7 @@ QStringList faultsOf(QQuickWindow* window, const Shot& shot)
         faults << subject.missing;
     for (QObject* object : subject.objects)
         faults << gallery::shownFaults(object, window);
-    if (shot.typing) {
-        faults << gallery::typingFaults(window);
-    } else if (QQuickItem* keyboard = findItem(window, "keyboard"); keyboard && keyboard->isVisible()) {
-        faults << "the keyboard is up with nothing being typed";
-    }
+    faults << (shot.typing ? gallery::typingFaults(window) : gallery::idleKeyboardFaults(window));
     return faults;
 }
 
@@ -551,7 +550,24 @@ int main(int argc, char* argv[])
     applyRenderingDefaults();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationVersion(KESTREL_VERSION);
-    const QString out = app.arguments().value(1, "docs/gallery");
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Renders every screen into PNG files and checks each capture.");
+    parser.addHelpOption();
+    const QCommandLineOption langOption("lang", "Only this language: en or el (both when not given).",
+                                        "lang");
+    parser.addOption(langOption);
+    parser.addPositionalArgument("folder", "Where the PNG files go (docs/gallery when not given).");
+    parser.process(app);
+    const QString out = parser.positionalArguments().value(0, "docs/gallery");
+    QStringList languages = {"en_IE", "el_GR"};
+    if (parser.isSet(langOption)) {
+        const QString only = parser.value(langOption);
+        languages = languages.filter(QRegularExpression("^" + QRegularExpression::escape(only) + "_"));
+        if (languages.isEmpty()) {
+            std::fprintf(stderr, "no language %s: en or el\n", qPrintable(only));
+            return 2;
+        }
+    }
     QDir().mkpath(out);
 
     installApplicationFont();
@@ -635,7 +651,7 @@ int main(int argc, char* argv[])
     };
     const QString pin = config.get("gui/settingsPin").toString();
     manager::Ethernet& ethernet = *manager.network().ethernet();
-    for (const QString& language : {QStringLiteral("en_IE"), QStringLiteral("el_GR")}) {
+    for (const QString& language : qAsConst(languages)) {
         manager.setLanguage(language);
         const QString lang = language.left(2);
         for (const Shot& shot : shots()) {
