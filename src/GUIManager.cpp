@@ -150,6 +150,8 @@ GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* par
     m_screenTimer.setTimerType(Qt::PreciseTimer);
     m_displayOffTimer.setSingleShot(true);
     m_displayOffTimer.setTimerType(Qt::PreciseTimer);
+    m_readerTimer.setSingleShot(true);
+    m_readerTimer.setInterval(0);
 
     // A save of the serial number cut short leaves its temporary file beside it.
     for (const QString& path : manager::removeStaleSaveFiles(m_config.get("gui/deviceId").toString()))
@@ -264,6 +266,16 @@ void GUIManager::initManagers()
         setScreen("Busy", 30000);
         setTranslatedMessage(QT_TR_NOOP("Shutting down"));
     });
+
+    // The readers follow one rule, applied again whenever one of its inputs changes, on every
+    // report of the readers (one that disagrees is asked again) and on every connection (a
+    // request made while the broker was away went nowhere).
+    connect(&m_readerTimer, &QTimer::timeout, this, &GUIManager::applyReaderRule);
+    connect(this, &GUIManager::screenChanged, this, &GUIManager::scheduleReaderRule);
+    connect(&m_validator, &manager::Validator::statusChanged, this, &GUIManager::scheduleReaderRule);
+    connect(&m_validator, &manager::Validator::readersReported, this, &GUIManager::scheduleReaderRule);
+    connect(&m_board, &manager::Board::ignitionChanged, this, &GUIManager::scheduleReaderRule);
+    connect(&m_mqtt, &manager::MqttClient::connected, this, &GUIManager::scheduleReaderRule);
 }
 
 void GUIManager::load()
@@ -456,8 +468,6 @@ void GUIManager::showScreenSaver()
 {
     // The vehicle is off and the system shuts down soon: nobody is served meanwhile.
     setScreen("ScreenSaver");
-    m_validator.disableRfid();
-    m_validator.disableBarcode();
 }
 
 void GUIManager::setIdleScreen()
@@ -479,16 +489,10 @@ void GUIManager::setIdleScreen()
         setTranslatedMessage(QT_TR_NOOP("Please Wait"));
     } else if (status == "out-of-service") {
         setScreen("OutOfService");
-        m_validator.disableRfid();
-        m_validator.disableBarcode();
     } else if (status == "online" || status == "degraded") {
-        m_validator.enableRfid();
-        m_validator.enableBarcode();
         setScreen("ScanScreens");
     } else {
         setOutOfOrderScreen(validatorReason());
-        m_validator.disableRfid();
-        m_validator.disableBarcode();
     }
 }
 
@@ -599,16 +603,12 @@ void GUIManager::onSessionActiveChanged()
     const QDateTime stamp = QDateTime::currentDateTime();
     const QString now = stamp.toString(Qt::TextDate);
     if (!m_session.sessionActive()) {
+        // A pop-up left open needs nothing any more; the settings go with the screen.
+        m_readerPopups = ReaderRule::NoPopup;
         setIdleScreen();
         m_eventLog.push(
             new EventLogout("General", "Maintenance logout", QString("Date : %4").arg(now), stamp));
     } else {
-        // Nobody is served during a technician's visit: a fare taken now would show and sound
-        // nothing. The diagnostics' reader tests and the configuration barcode switch their
-        // reader on while they are open; the end of the session hands the readers back to the
-        // idle screen.
-        m_validator.disableRfid();
-        m_validator.disableBarcode();
         const User user = m_session.user();
         m_eventLog.push(new EventLogin("General", "Maintenance login",
                                        QString("User ID : %1\nFirst name : %2\nLast name : %3\nDate : %4")
@@ -617,7 +617,50 @@ void GUIManager::onSessionActiveChanged()
                                        stamp));
     }
     publishStatus();
+    scheduleReaderRule();
     emit sessionActiveChanged();
+}
+
+void GUIManager::setReaderPopup(const QString& popup, bool open)
+{
+    const ReaderRule::Popup flag = ReaderRule::popupNamed(popup);
+    if (flag == ReaderRule::NoPopup) {
+        warn("WARN: Unknown reader pop-up : " + clipped(popup));
+        return;
+    }
+    // A pop-up that opens once the session has ended asks for nothing.
+    if (open && !m_session.sessionActive())
+        return;
+    const int popups = open ? (m_readerPopups | flag) : (m_readerPopups & ~flag);
+    if (popups == m_readerPopups)
+        return;
+    m_readerPopups = popups;
+    scheduleReaderRule();
+}
+
+void GUIManager::scheduleReaderRule()
+{
+    m_readerTimer.start();
+}
+
+void GUIManager::applyReaderRule()
+{
+    ReaderRule::Situation situation;
+    situation.sessionActive = m_session.sessionActive();
+    situation.ignition = m_board.ignition();
+    situation.screen = m_screen;
+    situation.status = m_validator.status();
+    situation.popups = m_readerPopups;
+    const ReaderRule::Readers wanted = ReaderRule::wanted(situation);
+    // Each asks the reader only when its last report, or a request on its way, disagrees.
+    if (wanted.rfid)
+        m_validator.enableRfid();
+    else
+        m_validator.disableRfid();
+    if (wanted.barcode)
+        m_validator.enableBarcode();
+    else
+        m_validator.disableBarcode();
 }
 
 void GUIManager::onLockedOut(int wrongPins, int seconds)

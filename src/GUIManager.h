@@ -9,6 +9,7 @@
 #include "Peripheral/Network.h"
 #include "Peripheral/Update.h"
 #include "Peripheral/Validator.h"
+#include "ReaderRule.h"
 #include "SessionManager.h"
 
 #include <QColor>
@@ -148,6 +149,9 @@ public slots:
     void exitRequest();
     // SIGTERM or SIGINT: the same way out as exitRequest(); a second signal leaves at once.
     void exitOnSignal(int signal);
+    // A technician's pop-up that needs a reader ("rfidTest", "barcodeTest", "configQr") says it is
+    // open or closed; the readers follow ReaderRule. Outside a session no pop-up counts.
+    void setReaderPopup(const QString& popup, bool open);
 
 private slots:
     void onScreenTimeout();
@@ -164,6 +168,7 @@ private slots:
     void onMaintenanceBarcodeScanned(const QJsonObject& object);
     void processMqttMessage(const QByteArray& data, const QByteArray& topic);
     void updateBoardShutdownDelay();
+    void applyReaderRule();
 
 private:
     bool m_exitingOnSignal = false;
@@ -183,6 +188,8 @@ private:
     bool publishJson(const QString& subTopic, const QJsonObject& object);
     QString base() const;
     void playSound(const QString& file);
+    // The readers are set once per turn of the event loop, after everything that turn changed.
+    void scheduleReaderRule();
 
     QString m_screen;
     QString m_deviceId;
@@ -206,6 +213,9 @@ private:
     manager::Clock m_clock;
     QTimer m_screenTimer;
     QTimer m_displayOffTimer;
+    QTimer m_readerTimer;
+    // The technician's open pop-ups that need a reader (ReaderRule::Popup flags).
+    int m_readerPopups = ReaderRule::NoPopup;
     SessionManager m_session;
     EventManager m_eventLog;
     Diagnostics m_diagnostics;

@@ -524,14 +524,21 @@ void TestGUIManager::readersOffForTheVisit()
              (QStringList{"tessel/rfid/disable", "tessel/barcode/disable"}));
     sub.clear();
 
-    // What arrives during the visit (a fare already on its way) neither sounds nor leaves the settings.
+    // What arrives during the visit (a fare already on its way) neither sounds nor leaves the
+    // settings; readers still reported reading are told again to stop.
     publish("tessel/zuv/status", statusMessage(status, !reportedOff));
     QTRY_COMPARE(gm->validator().status(), status);
     publish("tessel/zuv/rfid/scanned", result(true, 5, 0));
     publish("tessel/zuv/barcode/scanned", result(false, 0, 101));
+    // Just after the login's requests, a report against them may predate them: they go again once
+    // the wait for an answer is over.
+    const QStringList duringVisit =
+        reportedOff ? QStringList() : QStringList{"tessel/rfid/disable", "tessel/barcode/disable"};
+    QTRY_COMPARE(topics(sub.messages(), "tessel/ui/info"), duringVisit);
     QVERIFY(settle(sub));
     QCOMPARE(gm->screen(), QString("Settings"));
-    QCOMPARE(topics(sub.messages(), "tessel/ui/info"), QStringList());
+    QCOMPARE(topics(sub.messages(), "tessel/ui/info"), duringVisit);
+    sub.clear();
 
     gm->settingsLogoutRequest();
     QVERIFY(settle(sub));
@@ -1215,18 +1222,20 @@ void TestGUIManager::statusToScreenAndReaders_data()
                                       {"out-of-service", "OutOfService"},
                                       {"offline", "OutOfOrder"}};
     // Each row reports the readers in the state the rule has to change, so that every request
-    // the rule makes, and every one it fails to make, shows.
+    // the rule makes, and every one it fails to make, shows. Only the passenger screens of a
+    // validator that serves have them read; a reader reading elsewhere is told to stop.
     for (const QString& status : statuses) {
         const bool serving = status == "online" || status == "degraded";
-        const QStringList idleRequests = serving ? enable : status == "init" ? QStringList() : disable;
         QTest::addRow("%s", qPrintable(status))
-            << "plain" << status << !serving << idle[status] << idleRequests;
+            << "plain" << status << !serving << idle[status] << (serving ? enable : disable);
         QTest::addRow("%s, technician logged in", qPrintable(status))
-            << "session" << status << !serving << "Settings" << QStringList();
+            << "session" << status << !serving << "Settings" << (serving ? QStringList() : disable);
+        QTest::addRow("%s, technician logged in, readers reading", qPrintable(status))
+            << "session" << status << true << "Settings" << disable;
         QTest::addRow("%s, ignition off", qPrintable(status))
             << "ignition off" << status << true << "ScreenSaver" << disable;
         QTest::addRow("%s, no device id", qPrintable(status))
-            << "no device id" << status << !serving << "InitPage" << QStringList();
+            << "no device id" << status << !serving << "InitPage" << (serving ? QStringList() : disable);
     }
 }
 

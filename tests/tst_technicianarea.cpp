@@ -1,7 +1,8 @@
 // Leaving the technician's area, through the real manager, its window and a broker: whichever way
 // the session ends, every page above the menu is gone (with the diagnostics cycle and the board's
 // live readings it started), the pop-ups are closed and the keyboard is down.
-// And the readers over a visit, with the device simulator on the broker.
+// And the readers over a visit, with the device simulator on the broker: whatever was open, lost
+// on the way or switched on elsewhere, and across broker returns and restarts.
 #include "Common/Config.h"
 #include "GUIManager.h"
 #include "support/BrokerFixture.h"
@@ -11,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -35,6 +37,22 @@ struct Area
     QQuickItem* stack = nullptr;
 };
 
+// The simulated device on its broker, and the program with its window.
+struct Device
+{
+    BrokerFixture broker;
+    std::unique_ptr<SimulatorProcess> sim;
+    QTemporaryDir dir;
+    std::unique_ptr<Config> config;
+    std::unique_ptr<GUIManager> manager;
+
+    ValidatorRfid* rfid() { return manager->validator().rfid(); }
+    ValidatorBarcode* barcode() { return manager->validator().barcode(); }
+    // As the readers last reported themselves.
+    bool reading() { return rfid()->enabled() && barcode()->enabled(); }
+    bool refusing() { return !rfid()->enabled() && !barcode()->enabled(); }
+};
+
 } // namespace
 
 class TestTechnicianArea : public QObject
@@ -47,9 +65,18 @@ private slots:
     void leavingWithTheBarcodePopupOpen();
     void readersOverTheVisit_data();
     void readersOverTheVisit();
+    void readersAfterTheBrokerReturns_data();
+    void readersAfterTheBrokerReturns();
+    void readerSwitchedOnDuringTheVisit();
+    void restartDuringTheVisit();
+    void readerTestOpenWhenTheSessionExpires_data();
+    void readerTestOpenWhenTheSessionExpires();
 
 private:
     void enter(Area& area);
+    void startDevice(Device& device);
+    void startProgram(Device& device);
+    void login(Device& device);
     void leave(Area& area, const QString& way);
     void tapItem(Area& area, const char* objectName);
 };
@@ -337,6 +364,183 @@ void TestTechnicianArea::readersOverTheVisit()
         QTest::qWait(1000);
         QVERIFY(refusing());
     }
+}
+
+void TestTechnicianArea::startDevice(Device& device)
+{
+    QVERIFY2(device.broker.start(), qPrintable(device.broker.errorString()));
+    device.sim = std::make_unique<SimulatorProcess>(KESTREL_SIM);
+    QVERIFY(device.sim->start(device.broker.port()));
+    device.config = std::make_unique<Config>(device.dir.filePath("gui.conf"), GUIManager::Defaults);
+    QVERIFY(configureInProcess(*device.config, QDir(device.dir.path()), device.broker, "K20261213"));
+    startProgram(device);
+}
+
+void TestTechnicianArea::startProgram(Device& device)
+{
+    device.manager = std::make_unique<GUIManager>(*device.config, device.dir.filePath("events.ini"));
+    device.manager->load();
+    QVERIFY(device.manager->engine().rootObjects().value(0));
+    QTRY_COMPARE_WITH_TIMEOUT(device.manager->screen(), QString("ScanScreens"), 10000);
+    QTRY_VERIFY(device.reading());
+}
+
+void TestTechnicianArea::login(Device& device)
+{
+    GUIManager& manager = *device.manager;
+    manager.setMaintenanceScreen();
+    QTRY_COMPARE(manager.screen(), QString("Login"));
+    manager.settingsLoginRequest(device.config->get("gui/settingsPin").toString());
+    QTRY_COMPARE(manager.screen(), QString("Settings"));
+}
+
+void TestTechnicianArea::readersAfterTheBrokerReturns_data()
+{
+    QTest::addColumn<bool>("loginWhileAway"); // else logged in before and out while away
+    QTest::newRow("login while the broker is away") << true;
+    QTest::newRow("logout while the broker is away") << false;
+}
+
+// A request made while the broker is away goes nowhere: once it is back, the readers are asked
+// again for what the rule wants by then.
+void TestTechnicianArea::readersAfterTheBrokerReturns()
+{
+    QFETCH(bool, loginWhileAway);
+    Device device;
+    startDevice(device);
+    if (QTest::currentTestFailed())
+        return;
+    GUIManager& manager = *device.manager;
+    if (!loginWhileAway) {
+        login(device);
+        QTRY_VERIFY(device.refusing());
+    }
+
+    device.broker.stop();
+    QTRY_VERIFY(!manager.mqtt().isConnected());
+    if (loginWhileAway) {
+        QTRY_COMPARE(manager.screen(), QString("OutOfOrder"));
+        login(device);
+    } else {
+        manager.settingsLogoutRequest();
+        QCOMPARE(manager.screen(), QString("OutOfOrder"));
+    }
+
+    int from = device.sim->output().size();
+    QVERIFY2(device.broker.restart(), qPrintable(device.broker.errorString()));
+    QVERIFY(device.sim->waitForOutput("[Sim] Connected to broker", from));
+    QTRY_VERIFY_WITH_TIMEOUT(manager.mqtt().isConnected(), 10000);
+    // Both ends are back: the readers follow within a second.
+    if (loginWhileAway) {
+        QTRY_VERIFY_WITH_TIMEOUT(device.refusing(), 1000);
+        from = device.sim->output().size();
+        device.sim->command("valid journeys");
+        QVERIFY(device.sim->waitForOutput("[Sim] WARN: Card reader not reading: no result", from));
+        QCOMPARE(manager.screen(), QString("Settings"));
+    } else {
+        QTRY_COMPARE(manager.screen(), QString("ScanScreens"));
+        QTRY_VERIFY_WITH_TIMEOUT(device.reading(), 1000);
+        device.sim->command("valid journeys");
+        QTRY_COMPARE(manager.screen(), QString("Valid"));
+    }
+}
+
+// A reader that starts reading on its own during a visit (another client's request, a service
+// restart) is told to stop: the rule holds on every report, not only when something here changes.
+void TestTechnicianArea::readerSwitchedOnDuringTheVisit()
+{
+    Device device;
+    startDevice(device);
+    if (QTest::currentTestFailed())
+        return;
+    login(device);
+    QTRY_VERIFY(device.refusing());
+
+    int from = device.sim->output().size();
+    QVERIFY(device.broker.publish("tessel/rfid/enable", R"({"autoread": true})"));
+    QVERIFY(device.broker.publish("tessel/barcode/enable", QByteArray()));
+    QVERIFY(device.sim->waitForOutput("[Sim] Card reader enabled", from));
+    QVERIFY(device.sim->waitForOutput("[Sim] Barcode reader enabled", from));
+    QTRY_VERIFY(device.refusing());
+    from = device.sim->output().size();
+    device.sim->command("valid journeys");
+    QVERIFY(device.sim->waitForOutput("[Sim] WARN: Card reader not reading: no result", from));
+    device.sim->command("valid barcode");
+    QVERIFY(device.sim->waitForOutput("[Sim] WARN: Barcode reader not reading: no result", from));
+    QCOMPARE(device.manager->screen(), QString("Settings"));
+}
+
+// The session is not kept over a restart: the program that comes back serves passengers, and the
+// readers the visit switched off are switched on again.
+void TestTechnicianArea::restartDuringTheVisit()
+{
+    Device device;
+    startDevice(device);
+    if (QTest::currentTestFailed())
+        return;
+    login(device);
+    QTRY_VERIFY(device.refusing());
+
+    device.manager.reset();
+    startProgram(device);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!device.manager->sessionActive());
+    device.sim->command("valid journeys");
+    QTRY_COMPARE(device.manager->screen(), QString("Valid"));
+}
+
+void TestTechnicianArea::readerTestOpenWhenTheSessionExpires_data()
+{
+    QTest::addColumn<QString>("status"); // the simulator's validator status during the visit
+    QTest::addColumn<QString>("screen"); // shown after the session
+    QTest::newRow("init") << "init"
+                          << "Busy";
+    QTest::newRow("out of service") << "out-of-service"
+                                    << "OutOfService";
+    QTest::newRow("offline") << "offline"
+                             << "OutOfOrder";
+}
+
+// The diagnostics' card test has the reader on; the session expires with it open, on a validator
+// that serves nobody: the pop-up goes with the settings page, and the reader goes off.
+void TestTechnicianArea::readerTestOpenWhenTheSessionExpires()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, screen);
+    Device device;
+    startDevice(device);
+    if (QTest::currentTestFailed())
+        return;
+    GUIManager& manager = *device.manager;
+    login(device);
+    device.sim->command("status " + status);
+    QTRY_COMPARE(manager.validator().status(), status);
+    QTRY_VERIFY(device.refusing());
+
+    auto* window = qobject_cast<QQuickWindow*>(manager.engine().rootObjects().value(0));
+    QVERIFY(window);
+    QQuickItem* shellLoader = findItem(window->contentItem(), "screen_Settings");
+    QVERIFY(shellLoader);
+    auto* shell = shellLoader->property("item").value<QQuickItem*>();
+    QVERIFY(shell);
+    QVariant opened;
+    QVERIFY(QMetaObject::invokeMethod(shell, "open", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, 1)));
+    QVERIFY(opened.toBool());
+    auto* page = shell->property("stack").value<QQuickItem*>()->property("currentItem").value<QQuickItem*>();
+    QVERIFY(page);
+    QPointer<QObject> popup = page->findChild<QObject*>("cardTestPopup");
+    QVERIFY(popup);
+    QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+    QTRY_VERIFY(device.rfid()->enabled());
+    QVERIFY(!device.barcode()->enabled());
+
+    QVERIFY(QMetaObject::invokeMethod(&manager.session(), "onExpired"));
+    QTRY_COMPARE(manager.screen(), screen);
+    QTRY_VERIFY(!popup || !popup->property("visible").toBool());
+    QTRY_VERIFY(device.refusing());
+    QTest::qWait(1000);
+    QVERIFY(device.refusing());
 }
 
 QTEST_MAIN(TestTechnicianArea)

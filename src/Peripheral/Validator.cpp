@@ -6,11 +6,17 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace manager {
 
 namespace {
 const QString CardRemovedTopic = QStringLiteral("tessel/rfid/card/removed");
 const QString CardFoundTopic = QStringLiteral("tessel/rfid/card/found");
+// A request the reader does not show goes again after this at the earliest, then after twice as
+// long each time, up to the last doubling.
+const int FirstRetryMsec = 500;
+const int RetryDoublings = 6;
 } // namespace
 
 Validator::Validator(MqttClient& mqtt, const QString& base, QObject* parent)
@@ -22,6 +28,13 @@ Validator::Validator(MqttClient& mqtt, const QString& base, QObject* parent)
     setOptions(options);
 
     QObject::connect(&m_mqtt, &MqttClient::disconnected, this, &Validator::onMqttDisconnected);
+    for (ReaderRequests* requests : {&m_rfidRequests, &m_barcodeRequests}) {
+        requests->retry.setSingleShot(true);
+        QObject::connect(&requests->retry, &QTimer::timeout, this, [this, requests] {
+            const bool reported = requests == &m_rfidRequests ? m_rfid.enabled() : m_barcode.enabled();
+            request(*requests, reported, requests->requested.value_or(false));
+        });
+    }
 
     // Registered in subscription order; topics are matched exactly, so the order never decides.
     addRoute("/info", [this](const QJsonObject& json, const QString&) { onInfoReceived(json); });
@@ -56,11 +69,13 @@ void Validator::onInfoReceived(const QJsonObject& json)
     const QJsonObject device = json.value("device").toObject();
     m_barcode.fromJson(device.value("barcode").toObject());
     m_rfid.fromJson(device.value("rfid").toObject());
+    noteReports();
     const QString version = json.value("service").toObject().value("version").toString();
     if (version != m_version) {
         m_version = version;
         emit versionChanged();
     }
+    emit readersReported();
 }
 
 void Validator::onStatusReceived(const QJsonObject& json)
@@ -69,7 +84,13 @@ void Validator::onStatusReceived(const QJsonObject& json)
     const QJsonObject device = json.value("device").toObject();
     m_rfid.fromJson(device.value("rfid").toObject());
     m_barcode.fromJson(device.value("barcode").toObject());
+    noteReports();
+    applyStatus(json);
+    emit readersReported();
+}
 
+void Validator::applyStatus(const QJsonObject& json)
+{
     if (!json.value("service").toBool()) {
         setStatus("offline");
         setReason("ZUV service down", "#0002");
@@ -180,6 +201,13 @@ void Validator::onCardFound(const QJsonObject& json)
 
 void Validator::onMqttDisconnected()
 {
+    // Whatever was on its way is lost, or done without a report that could reach us: once
+    // connected again, a reader whose last report disagrees is asked at once.
+    for (ReaderRequests* requests : {&m_rfidRequests, &m_barcodeRequests}) {
+        requests->sent.invalidate();
+        requests->repeats = 0;
+        requests->retry.stop();
+    }
     setStatus("offline");
     setReason("MQTT Disconnected", "#0001");
 }
@@ -211,32 +239,75 @@ bool Validator::needsRequest(bool reported, std::optional<bool> requested, bool 
     return reported != enable || (requested.has_value() && *requested != enable);
 }
 
+int Validator::waitMsec(const ReaderRequests& requests)
+{
+    return FirstRetryMsec << requests.repeats;
+}
+
+void Validator::request(ReaderRequests& requests, bool reported, bool enable)
+{
+    if (!needsRequest(reported, requests.requested, enable))
+        return;
+    if (requests.requested == enable && requests.sent.isValid()) {
+        const qint64 left = waitMsec(requests) - requests.sent.elapsed();
+        if (left > 0) {
+            if (!requests.retry.isActive())
+                requests.retry.start(int(left));
+            return;
+        }
+    }
+    if (!publishRequest(requests, enable))
+        return;
+    // The same request again, still not shown: the next one waits longer.
+    const bool repeat = requests.requested == enable && requests.sent.isValid();
+    requests.repeats = repeat ? std::min(requests.repeats + 1, RetryDoublings) : 0;
+    requests.requested = enable;
+    requests.sent.start();
+    requests.retry.stop();
+}
+
+bool Validator::publishRequest(const ReaderRequests& requests, bool enable)
+{
+    if (&requests == &m_rfidRequests) {
+        if (enable)
+            return publishJsonTo("tessel/rfid/enable", QJsonObject{{"autoread", true}});
+        return m_mqtt.publish(QByteArray(), "tessel/rfid/disable", 0, false);
+    }
+    return m_mqtt.publish(QByteArray(), enable ? "tessel/barcode/enable" : "tessel/barcode/disable", 0,
+                          false);
+}
+
+void Validator::noteReports()
+{
+    const std::pair<ReaderRequests*, bool> readers[] = {{&m_rfidRequests, m_rfid.enabled()},
+                                                        {&m_barcodeRequests, m_barcode.enabled()}};
+    for (const auto& [requests, reported] : readers) {
+        if (requests->requested == reported) {
+            requests->sent.invalidate();
+            requests->repeats = 0;
+            requests->retry.stop();
+        }
+    }
+}
+
 void Validator::enableBarcode()
 {
-    if (needsRequest(m_barcode.enabled(), m_barcodeRequested, true) &&
-        m_mqtt.publish(QByteArray(), "tessel/barcode/enable", 0, false))
-        m_barcodeRequested = true;
+    request(m_barcodeRequests, m_barcode.enabled(), true);
 }
 
 void Validator::disableBarcode()
 {
-    if (needsRequest(m_barcode.enabled(), m_barcodeRequested, false) &&
-        m_mqtt.publish(QByteArray(), "tessel/barcode/disable", 0, false))
-        m_barcodeRequested = false;
+    request(m_barcodeRequests, m_barcode.enabled(), false);
 }
 
 void Validator::enableRfid()
 {
-    if (needsRequest(m_rfid.enabled(), m_rfidRequested, true) &&
-        publishJsonTo("tessel/rfid/enable", QJsonObject{{"autoread", true}}))
-        m_rfidRequested = true;
+    request(m_rfidRequests, m_rfid.enabled(), true);
 }
 
 void Validator::disableRfid()
 {
-    if (needsRequest(m_rfid.enabled(), m_rfidRequested, false) &&
-        m_mqtt.publish(QByteArray(), "tessel/rfid/disable", 0, false))
-        m_rfidRequested = false;
+    request(m_rfidRequests, m_rfid.enabled(), false);
 }
 
 void Validator::saveConfig()

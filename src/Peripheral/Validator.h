@@ -6,8 +6,10 @@
 #include "Model/ValidatorRfid.h"
 #include "Peripheral/ServiceProxy.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <optional>
@@ -68,6 +70,8 @@ signals:
     // The transaction lives only for the emission: connect directly and copy what is needed.
     void ticketValidated(const Transaction& transaction);
     void maintenanceBarcodeScanned(const QJsonObject& data);
+    // An info or status message refreshed the reader models, whether or not a flag changed.
+    void readersReported();
 
 private slots:
     void onMqttDisconnected();
@@ -75,6 +79,8 @@ private slots:
 private:
     void onInfoReceived(const QJsonObject& json);
     void onStatusReceived(const QJsonObject& json);
+    // Status, reason, vehicle and route from a status message.
+    void applyStatus(const QJsonObject& json);
     void onConfigReceived(const QJsonObject& json);
     void onCardScannedReceived(const QJsonObject& json);
     void onBarcodeScannedReceived(const QJsonObject& json);
@@ -86,6 +92,26 @@ private:
     // last request sent to it.
     static bool needsRequest(bool reported, std::optional<bool> requested, bool enable);
 
+    // The requests to one reader.
+    struct ReaderRequests
+    {
+        // The last request published, none before the first.
+        std::optional<bool> requested;
+        // Since it went; invalid once the reader showed it or the connection dropped. While it is
+        // on its way the same request is not sent again: a reader that cannot do it, and says so
+        // at once, is not flooded. Each repeat waits twice as long as the one before.
+        QElapsedTimer sent;
+        int repeats = 0;
+        // Asks again when the wait is over, for a reader that disagreed meanwhile.
+        QTimer retry;
+    };
+    static int waitMsec(const ReaderRequests& requests);
+    // Publishes the request for `enable` when needsRequest() says so and it is not on its way.
+    void request(ReaderRequests& requests, bool reported, bool enable);
+    bool publishRequest(const ReaderRequests& requests, bool enable);
+    // A report showing a reader as last asked ends the wait for it.
+    void noteReports();
+
     QString m_status;
     QString m_reason;
     QString m_reasonCode;
@@ -95,9 +121,8 @@ private:
     ValidatorConfig m_config;
     ValidatorBarcode m_barcode;
     ValidatorRfid m_rfid;
-    // The last request published to each reader, none before the first.
-    std::optional<bool> m_rfidRequested;
-    std::optional<bool> m_barcodeRequested;
+    ReaderRequests m_rfidRequests;
+    ReaderRequests m_barcodeRequests;
 };
 
 } // namespace manager

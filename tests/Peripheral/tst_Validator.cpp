@@ -194,9 +194,11 @@ void tst_Validator::statusRules()
     QTEST(m_validator->reason(), "reason");
     QTEST(m_validator->reasonCode(), "code");
     QCOMPARE(m_validator->property("reason").toString(), reason);
-    // Starting from nothing known, the status always changes, the reason only when there is one.
-    const QStringList expected =
-        reason.isEmpty() ? QStringList{"statusChanged"} : QStringList{"statusChanged", "reasonChanged"};
+    // Starting from nothing known, the status always changes, the reason only when there is one;
+    // the readers have reported, whatever the message held.
+    const QStringList expected = reason.isEmpty()
+                                     ? QStringList{"statusChanged", "readersReported"}
+                                     : QStringList{"statusChanged", "reasonChanged", "readersReported"};
     QCOMPARE(recorder.names(), expected);
     QCOMPARE(log.texts(QtWarningMsg),
              QStringList{"[Validator] Validator status is : " + m_validator->status()});
@@ -220,14 +222,19 @@ void tst_Validator::statusSequence_data()
     const QByteArray broken =
         R"({"service": true, "device": {"rfid": {"state": 5}}, "state": {"hasRfid": false}})";
 
-    QTest::newRow("same message twice") << noObu << noObu << QStringList();
-    QTest::newRow("online twice") << online << online << QStringList();
-    QTest::newRow("degraded to online") << noObu << online << QStringList{"statusChanged", "reasonChanged"};
-    QTest::newRow("online to degraded") << online << noObu << QStringList{"statusChanged", "reasonChanged"};
-    QTest::newRow("degraded, other reason") << noObu << noQr << QStringList{"reasonChanged"};
-    QTest::newRow("offline, other reason") << updating << broken << QStringList{"reasonChanged"};
+    // Every message is a report of the readers, even one that changes nothing.
+    QTest::newRow("same message twice") << noObu << noObu << QStringList{"readersReported"};
+    QTest::newRow("online twice") << online << online << QStringList{"readersReported"};
+    QTest::newRow("degraded to online")
+        << noObu << online << QStringList{"statusChanged", "reasonChanged", "readersReported"};
+    QTest::newRow("online to degraded")
+        << online << noObu << QStringList{"statusChanged", "reasonChanged", "readersReported"};
+    QTest::newRow("degraded, other reason")
+        << noObu << noQr << QStringList{"reasonChanged", "readersReported"};
+    QTest::newRow("offline, other reason")
+        << updating << broken << QStringList{"reasonChanged", "readersReported"};
     QTest::newRow("offline to offline, other code")
-        << QByteArray(R"({"service": false})") << broken << QStringList{"reasonChanged"};
+        << QByteArray(R"({"service": false})") << broken << QStringList{"reasonChanged", "readersReported"};
 }
 
 void tst_Validator::statusSequence()
@@ -246,14 +253,15 @@ void tst_Validator::serviceDownKeepsVehicleAndRoute()
     deliver(R"({"service": true, "obu": {"vehicleUuid": "V-17"}, "route": {"axisName": "X95"},
                 "state": {"hasRfid": true, "hasRoute": true, "hasQr": true, "hasObu": true}})",
             Base + "/status");
-    QCOMPARE(recorder.names(), (QStringList{"vehicleChanged", "routeChanged", "statusChanged"}));
+    QCOMPARE(recorder.names(),
+             (QStringList{"vehicleChanged", "routeChanged", "statusChanged", "readersReported"}));
     QCOMPARE(m_validator->vehicle(), QString("V-17"));
     QCOMPARE(m_validator->route(), QString("X95"));
 
     recorder.clear();
     deliver(R"({"service": false, "obu": {"vehicleUuid": "V-99"}, "route": {"axisName": "A1"}})",
             Base + "/status");
-    QCOMPARE(recorder.names(), (QStringList{"statusChanged", "reasonChanged"}));
+    QCOMPARE(recorder.names(), (QStringList{"statusChanged", "reasonChanged", "readersReported"}));
     QCOMPARE(m_validator->vehicle(), QString("V-17"));
     QCOMPARE(m_validator->route(), QString("X95"));
 
@@ -261,7 +269,8 @@ void tst_Validator::serviceDownKeepsVehicleAndRoute()
     recorder.clear();
     deliver(R"({"service": true, "obu": {"vehicleUuid": "V-17"}, "state": {"hasRfid": true}})",
             Base + "/status");
-    QCOMPARE(recorder.names(), (QStringList{"routeChanged", "statusChanged", "reasonChanged"}));
+    QCOMPARE(recorder.names(),
+             (QStringList{"routeChanged", "statusChanged", "reasonChanged", "readersReported"}));
     QCOMPARE(m_validator->route(), QString());
     QCOMPARE(m_validator->status(), QString("out-of-service"));
 }
@@ -282,7 +291,7 @@ void tst_Validator::disconnection()
 
     // The next status message decides again.
     deliver(R"({"service": false})", Base + "/status");
-    QCOMPARE(recorder.names(), QStringList{"reasonChanged"});
+    QCOMPARE(recorder.names(), (QStringList{"reasonChanged", "readersReported"}));
     QCOMPARE(m_validator->reasonCode(), QString("#0002"));
 }
 
@@ -293,7 +302,7 @@ void tst_Validator::infoAndStatusFillModels()
                            "barcode": {"firmware": "5.2", "model": "QR-7", "manufacturer": "Acme"}},
                 "service": {"version": "1.8.0"}})",
             Base + "/info");
-    QCOMPARE(recorder.names(), QStringList{"versionChanged"});
+    QCOMPARE(recorder.names(), (QStringList{"versionChanged", "readersReported"}));
     QCOMPARE(m_validator->version(), QString("1.8.0"));
     QCOMPARE(m_validator->rfid()->firmware(), QString("2.4"));
     QCOMPARE(m_validator->rfid()->deviceUid(), QString("42"));
@@ -301,7 +310,7 @@ void tst_Validator::infoAndStatusFillModels()
 
     recorder.clear();
     deliver(R"({"service": {"version": "1.8.0"}})", Base + "/info");
-    QCOMPARE(recorder.names(), QStringList());
+    QCOMPARE(recorder.names(), QStringList{"readersReported"});
 
     deliver(R"({"service": false, "device": {"rfid": {"active": true, "state": 2, "sams": [{"slot": 1}]},
                                              "barcode": {"active": true, "enabled": true}}})",

@@ -5,6 +5,7 @@
 #include "support/LogCapture.h"
 #include "support/SignalRecorder.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
@@ -43,6 +44,7 @@ private slots:
     void barcodeRequestsFollowReportedFlag();
     void requestOnItsWayCounts_data();
     void requestOnItsWayCounts();
+    void requestRepeatedUntilShown();
     void configRoundTrip();
     void brokerLossAndReturn();
     void barcodeServiceProxy();
@@ -109,9 +111,9 @@ void tst_ValidatorBroker::statusReachesSignalsInOrder()
     SignalRecorder recorder(m_validator.get());
     QVERIFY(m_broker.publish(Base + "/status", R"({"service": true, "obu": {"vehicleUuid": "V-17"},
         "route": {"axisName": "X95"}, "state": {"hasRfid": true, "hasRoute": true, "hasQr": true}})"));
-    QTRY_COMPARE(recorder.count("reasonChanged"), 1);
-    QCOMPARE(recorder.names(),
-             (QStringList{"vehicleChanged", "routeChanged", "statusChanged", "reasonChanged"}));
+    QTRY_COMPARE(recorder.count("readersReported"), 1);
+    QCOMPARE(recorder.names(), (QStringList{"vehicleChanged", "routeChanged", "statusChanged",
+                                            "reasonChanged", "readersReported"}));
     QCOMPARE(m_validator->status(), QString("degraded"));
     QCOMPARE(m_validator->reason(), QString("OBC lost"));
     QCOMPARE(m_validator->reasonCode(), QString("#0005"));
@@ -122,8 +124,8 @@ void tst_ValidatorBroker::statusReachesSignalsInOrder()
     LogCapture log;
     QVERIFY(m_broker.publish(Base + "/status", "{\"service\": fals"));
     QVERIFY(m_broker.publish(Base + "/status", R"({"service": false})"));
-    QTRY_COMPARE(recorder.count("reasonChanged"), 1);
-    QCOMPARE(recorder.names(), (QStringList{"statusChanged", "reasonChanged"}));
+    QTRY_COMPARE(recorder.count("readersReported"), 1);
+    QCOMPARE(recorder.names(), (QStringList{"statusChanged", "reasonChanged", "readersReported"}));
     QCOMPARE(m_validator->reasonCode(), QString("#0002"));
     QCOMPARE(log.texts(QtCriticalMsg).size(), 1);
 }
@@ -164,14 +166,20 @@ void tst_ValidatorBroker::rfidRequestsFollowReportedFlag()
         QJsonDocument(QJsonObject{{"autoread", true}}).toJson(QJsonDocument::Indented);
 
     // Nothing reported yet: the reader counts as not reading.
+    QElapsedTimer clock;
+    clock.start();
     m_validator->disableRfid();
     m_validator->enableRfid();
-    // The flag changes only when the service reports it, so a repeated request goes out again.
+    // The flag changes only when the service reports it. Asked again before that, the request is
+    // still on its way: it goes again only once the wait for the answer is over.
     m_validator->enableRfid();
     QVERIFY(flush(sub));
     QCOMPARE(sub.messages("tessel/rfid/disable").size(), 0);
+    if (clock.elapsed() < 450)
+        QCOMPARE(sub.messages("tessel/rfid/enable").size(), 1);
+    QTRY_COMPARE(sub.messages("tessel/rfid/enable").size(), 2);
+    QVERIFY(clock.elapsed() >= 500);
     const QList<BrokerSubscriber::Message> enables = sub.messages("tessel/rfid/enable");
-    QCOMPARE(enables.size(), 2);
     QCOMPARE(enables.first().payload, enablePayload);
     QCOMPARE(parse(enables.first().payload), (QJsonObject{{"autoread", true}}));
     QVERIFY(!enables.first().retained);
@@ -268,6 +276,50 @@ void tst_ValidatorBroker::requestOnItsWayCounts()
         if (m.topic.startsWith(prefix))
             published << m.topic.mid(prefix.size());
     QCOMPARE(published, sent);
+}
+
+// A reader that answers, but not as asked, is asked again each time it reports, after a wait that
+// doubles each time: one that cannot do it is not flooded. One that did it and then changed is
+// asked again at once.
+void tst_ValidatorBroker::requestRepeatedUntilShown()
+{
+    BrokerSubscriber sub(
+        m_broker, QStringList{"tessel/barcode/enable", "tessel/barcode/disable", "tessel/test/marker"});
+    QVERIFY(sub.start());
+    const auto report = [&](bool enabled) {
+        QSignalSpy reported(m_validator.get(), &Validator::readersReported);
+        const QJsonObject barcode{{"active", true}, {"enabled", enabled}};
+        QVERIFY(m_broker.publish(
+            Base + "/status",
+            QJsonDocument(QJsonObject{{"service", true}, {"device", QJsonObject{{"barcode", barcode}}}})
+                .toJson()));
+        QVERIFY(reported.wait());
+        // As GUIManager does on every report.
+        m_validator->enableBarcode();
+    };
+    const auto enables = [&] { return sub.messages("tessel/barcode/enable").size(); };
+
+    QElapsedTimer clock;
+    clock.start();
+    m_validator->enableBarcode();
+    QTRY_COMPARE(enables(), 1);
+    report(false);
+    QTRY_COMPARE(enables(), 2);
+    QVERIFY(clock.elapsed() >= 500);
+
+    clock.restart();
+    report(false);
+    QTest::qWait(600);
+    QCOMPARE(enables(), 2);
+    QTRY_COMPARE(enables(), 3);
+    QVERIFY(clock.elapsed() >= 800);
+
+    // Shown at last; later the reader stops on its own.
+    report(true);
+    report(false);
+    QVERIFY(flush(sub));
+    QCOMPARE(enables(), 4);
+    QCOMPARE(sub.messages("tessel/barcode/disable").size(), 0);
 }
 
 void tst_ValidatorBroker::configRoundTrip()

@@ -91,6 +91,15 @@ void FakeManager::resetRecords()
     m_savedDeviceId.clear();
     m_lastLoginPin.clear();
     m_lastPowerRequest.clear();
+    m_readerPopups.clear();
+    emit recorded();
+}
+
+void FakeManager::setReaderPopup(const QString& popup, bool open)
+{
+    m_readerPopups.removeAll(popup);
+    if (open)
+        m_readerPopups << popup;
     emit recorded();
 }
 

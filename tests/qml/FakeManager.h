@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QStringList>
 #include <QTranslator>
 #include <QVariantMap>
 
@@ -16,7 +17,7 @@ class FakeManager : public QObject
                 "maintenanceRequests,saveRequests,savedDeviceId,loginRequests,lastLoginPin,"
                 "logoutRequests,lastPowerRequest,setTransaction,emitError,setMarkedTranslation,"
                 "resetRecords,recorded,setScreen,translationSources,programTexts,eventNames,setLoginWaitSecs,"
-                "setSessionActive")
+                "setSessionActive,readerPopups")
     Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY deviceIdChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
@@ -45,6 +46,8 @@ class FakeManager : public QObject
     Q_PROPERTY(QString lastLoginPin MEMBER m_lastLoginPin NOTIFY recorded)
     Q_PROPERTY(int logoutRequests MEMBER m_logoutRequests NOTIFY recorded)
     Q_PROPERTY(QString lastPowerRequest MEMBER m_lastPowerRequest NOTIFY recorded)
+    // The pop-ups that say they need a reader, in the order they opened.
+    Q_PROPERTY(QStringList readerPopups MEMBER m_readerPopups NOTIFY recorded)
 
 public:
     explicit FakeManager(QQmlContext* context, QObject* parent = nullptr);
@@ -105,6 +108,7 @@ public slots:
     void rebootRequest() { recordPower("reboot"); }
     void shutdownRequest() { recordPower("shutdown"); }
     void exitRequest() { recordPower("exit"); }
+    void setReaderPopup(const QString& popup, bool open);
 
 public:
     void setChild(const QString& name, QObject* object);
@@ -144,6 +148,7 @@ private:
     QString m_lastLoginPin;
     int m_logoutRequests = 0;
     QString m_lastPowerRequest;
+    QStringList m_readerPopups;
     bool m_showErrorDesc = false;
     int m_displayOffMin = 3;
     int m_shutdownDelaySec = 60;

@@ -157,24 +157,27 @@ KestrelTestCase {
         answer(dialog, false);
     }
 
-    // The reader is on exactly while the pop-up is up; a card shows what it is.
+    // The pop-up needs the card reader exactly while it is up (the manager switches the reader,
+    // never the page); a card shows what it is.
     function test_cardScan() {
         const page = openDiagnostics();
         validatorManager.cardDetected("04:A2:19:7C", "MIFARE DESFire");
         compare(diagnostics.cardScan, "", "a card before the test counts for nothing");
+        compare(manager.readerPopups, []);
         tap(find(page, "rfidButton"));
         const popup = openedPopup(page, "cardTestPopup");
-        compare(validatorManager.calls.enableRfid, 1);
+        compare(manager.readerPopups, ["rfidTest"]);
         compare(popup.text, "Tap a card");
         validatorManager.cardDetected("04:A2:19:7C", "MIFARE DESFire");
         compare(popup.text, "CARD DETECTED\n04:A2:19:7C\nMIFARE DESFire");
         compare(diagnostics.cardScan, "OK");
         validatorManager.cardRemoved();
         compare(popup.text, "Tap a card");
-        compare(validatorManager.calls.disableRfid, undefined);
+        compare(manager.readerPopups, ["rfidTest"]);
         popup.close();
         tryCompare(popup, "visible", false);
-        compare(validatorManager.calls.disableRfid, 1);
+        compare(manager.readerPopups, []);
+        compare(Object.keys(validatorManager.calls), [], "the page switches no reader itself");
     }
 
     function test_rfidButtonHighlightedWhileReaderOn() {
@@ -189,11 +192,33 @@ KestrelTestCase {
         tap(find(page, "barcodeButton"));
         const popup = openedPopup(page, "barcodeTestPopup");
         compare(popup.text, "Scan a barcode");
-        compare(validatorManager.calls.enableBarcode, 1);
+        compare(manager.readerPopups, ["barcodeTest"]);
         validatorManager.ticketValidated({});
         compare(diagnostics.barcodeScan, "OK");
         tryCompare(popup, "visible", false);
-        compare(validatorManager.calls.disableBarcode, 1);
+        compare(manager.readerPopups, []);
+        compare(Object.keys(validatorManager.calls), [], "the page switches no reader itself");
+    }
+
+    function test_sessionEndsWithAReaderTestUp_data() {
+        return [
+            { tag: "card test", button: "rfidButton", popup: "cardTestPopup", need: "rfidTest" },
+            { tag: "barcode test", button: "barcodeButton", popup: "barcodeTestPopup", need: "barcodeTest" }
+        ];
+    }
+
+    // The session ends with a test up: the window leaves the settings, the page goes and its
+    // pop-up with it, and the need is given back.
+    function test_sessionEndsWithAReaderTestUp(row) {
+        const page = openDiagnostics();
+        tap(find(page, row.button));
+        openedPopup(page, row.popup);
+        compare(manager.readerPopups, [row.need]);
+        manager.setSessionActive(false);
+        manager.setScreen("ScanScreens");
+        tryCompare(shell.stack, "depth", 1);
+        tryVerify(function () { return manager.readerPopups.length === 0; });
+        compare(Object.keys(validatorManager.calls), [], "the page switches no reader itself");
     }
 
     // Red, green, blue full screen without the title bar; the answer comes after.

@@ -75,7 +75,7 @@ KestrelTestCase {
         compare(manager.logoutRequests, 1);
     }
 
-    // The barcode reader is on exactly while the configuration pop-up is open.
+    // The configuration pop-up needs the barcode reader exactly while it is open.
     function test_scanConfigQr() {
         tap(find(shell, "optionsButton"));
         const menu = find(shell, "optionsMenu");
@@ -83,12 +83,27 @@ KestrelTestCase {
         mouseClick(find(menu.contentItem, "scanConfig"));
         const popup = find(shell, "barcodePopup");
         tryCompare(popup, "opened", true);
-        compare(validatorManager.calls.enableBarcode, 1);
+        compare(manager.readerPopups, ["configQr"]);
         manager.barcodeConfigurationApplied(["validator/passbackSecs = 60", "network/method = auto"]);
         compare(popup.text, "CONFIGURATION APPLIED\nvalidator/passbackSecs = 60\nnetwork/method = auto");
+        compare(manager.readerPopups, ["configQr"]);
         popup.close();
         tryCompare(popup, "visible", false);
-        compare(validatorManager.calls.disableBarcode, 1);
+        compare(manager.readerPopups, []);
+        compare(Object.keys(validatorManager.calls), [], "the pop-up switches no reader itself");
+    }
+
+    // The session ends with it open: it closes and gives the reader back.
+    function test_sessionEndsWithTheConfigQrOpen() {
+        tap(find(shell, "optionsButton"));
+        tryCompare(find(shell, "optionsMenu"), "opened", true);
+        mouseClick(find(find(shell, "optionsMenu").contentItem, "scanConfig"));
+        const popup = find(shell, "barcodePopup");
+        tryCompare(popup, "opened", true);
+        manager.setSessionActive(false);
+        manager.setScreen("ScanScreens");
+        tryCompare(popup, "visible", false);
+        compare(manager.readerPopups, []);
     }
 
     function test_leavingResets_data() {

@@ -132,17 +132,15 @@ Item {
         manager.diagnostics.start();
         root.restoreSerialSelection();
     }
-    // Leaving with a test still up must not leave the LEDs flashing or a reader switched on. When
-    // the session has ended the page goes after the idle screen has set the readers: they are
-    // its to decide then.
+    // Leaving with a test still up must not leave the LEDs flashing or a reader needed.
     Component.onDestruction: {
         manager.diagnostics.stop();
         if (testDialog.visible)
             root._endDialogTest(root._dialogTest);
-        if (cardPopup.visible && manager.sessionActive)
-            validatorManager.disableRfid();
-        if (barcodePopup.visible && manager.sessionActive)
-            validatorManager.disableBarcode();
+        if (cardPopup.visible)
+            manager.setReaderPopup("rfidTest", false);
+        if (barcodePopup.visible)
+            manager.setReaderPopup("barcodeTest", false);
     }
 
     Flickable {
@@ -287,11 +285,12 @@ Item {
         id: cardPopup
         objectName: "cardTestPopup"
         text: "Tap a card"
+        // The card reader reads while the test is up.
         onAboutToShow: {
             cardPopup.text = "Tap a card";
-            validatorManager.enableRfid();
+            manager.setReaderPopup("rfidTest", true);
         }
-        onAboutToHide: if (manager.sessionActive) validatorManager.disableRfid()
+        onAboutToHide: manager.setReaderPopup("rfidTest", false)
     }
     Connections {
         target: validatorManager
@@ -309,8 +308,8 @@ Item {
         id: barcodePopup
         objectName: "barcodeTestPopup"
         text: "Scan a barcode"
-        onAboutToShow: validatorManager.enableBarcode()
-        onAboutToHide: if (manager.sessionActive) validatorManager.disableBarcode()
+        onAboutToShow: manager.setReaderPopup("barcodeTest", true)
+        onAboutToHide: manager.setReaderPopup("barcodeTest", false)
     }
     Connections {
         target: validatorManager

@@ -304,9 +304,9 @@ Item {
     CustomPopup {
         id: barcodePopup
         objectName: "barcodePopup"
-        onOpened: validatorManager.enableBarcode()
-        // Closed by the end of the session, it leaves the reader to the idle screen.
-        onClosed: if (manager.sessionActive) validatorManager.disableBarcode()
+        // The barcode reader reads while it is up.
+        onAboutToShow: manager.setReaderPopup("configQr", true)
+        onAboutToHide: manager.setReaderPopup("configQr", false)
     }
 
     Connections {
