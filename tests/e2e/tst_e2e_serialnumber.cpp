@@ -9,8 +9,9 @@
 namespace {
 
 const QColor kAccent(0x00, 0xad, 0xd7);
-const QColor kDisabled(2, 127, 161);
-const QColor kError(0xdb, 0x4a, 0x37);
+// A button that cannot act is flat grey; the small error text is the light red.
+const QColor kDisabled(0x3d, 0x3d, 0x3d);
+const QColor kError(0xff, 0x79, 0x61);
 const QColor kKey(56, 53, 51);
 
 // Window coordinates; the page keeps its layout whatever the keyboard's height.

@@ -13,7 +13,8 @@
 namespace {
 
 const QColor kAccent(0x00, 0xad, 0xd7);
-const QColor kPlaceholder(0x8f, 0x8f, 0x8f);
+// A button that cannot act is flat grey.
+const QColor kDisabled(0x3d, 0x3d, 0x3d);
 const QColor kLevelOk(0x4c, 0xaf, 0x50);
 
 // Window coordinates, from the 480 x 800 layout.
@@ -39,7 +40,8 @@ const QRect kFinishButton(330, 715, 130, 50);
 const QPoint kFinish(396, 740);
 const QRect kResultColumn(330, 90, 100, 450);
 const QRect kQrCode(140, 305, 200, 200);
-const QColor kFunctionKey(0x78, 0x78, 0x78);
+// The other button of a pair (Back), beside the main action.
+const QColor kSecondary(0x54, 0x6e, 0x7a);
 // The text of the settings menu's row, one eighth of the page below the title bar each.
 QRect menuText(int row)
 {
@@ -100,7 +102,7 @@ void TestE2eTechnician::visitFromLoginToLogout()
     QVERIFY(window.waitForLine("[QML] Settings access denied", from) >= 0);
     QVERIFY2(window.waitForPixels(
                  "login-cleared",
-                 [](const QImage& c) { return ScreenPixels::share(c, kLoginButton, kPlaceholder, 8) > 0.5; }),
+                 [](const QImage& c) { return ScreenPixels::share(c, kLoginButton, kDisabled, 8) > 0.5; }),
              qPrintable(window.errorString()));
 
     // The right one (the default PIN) opens the settings menu.
@@ -125,7 +127,7 @@ void TestE2eTechnician::visitFromLoginToLogout()
     QVERIFY(window.tap(kConfigure.x(), kConfigure.y()));
     QVERIFY2(window.waitForPixels(
                  "configuration-form",
-                 [](const QImage& c) { return ScreenPixels::share(c, kBackButton, kFunctionKey) > 0.8; }),
+                 [](const QImage& c) { return ScreenPixels::share(c, kBackButton, kSecondary) > 0.8; }),
              qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     QVERIFY2(ScreenPixels::share(window.capture(), kSaveButton, kAccent) < 0.2,

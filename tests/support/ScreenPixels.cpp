@@ -95,8 +95,11 @@ QString ScreenPixels::screenOf(const QImage& capture)
         return QStringLiteral("OutOfOrder");
     if (share(capture, kSymbol, kError) > 0.05)
         return QStringLiteral("Invalid");
-    // The serial-number entry: the wide teal SAVE button below the field (enabled or not).
-    if (share(capture, QRect(100, 545, 280, 40), QColor(0, 150, 188), 45) > 0.6)
+    // The serial-number entry: the wide SAVE button below the field, teal when it acts and flat
+    // grey when it does not.
+    const QRect save(100, 545, 280, 40);
+    if (share(capture, save, QColor(0, 150, 188), 45) + share(capture, save, QColor(0x3d, 0x3d, 0x3d), 8) >
+        0.6)
         return QStringLiteral("InitPage");
     // Busy: the accent spinner alone in the middle, no art above it.
     if (share(capture, QRect(190, 195, 100, 100), kAccent, 40) > 0.05 &&
