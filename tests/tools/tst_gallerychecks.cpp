@@ -1,5 +1,6 @@
 // The gallery's checks of what a capture shows: each way a page, pop-up or typed field can be lost
 // to the eye is reported, and a subject seen whole passes.
+#include "SameCaptures.h"
 #include "ShotChecks.h"
 
 #include "support/ItemFinder.h"
@@ -25,6 +26,8 @@ private slots:
     void typing();
     void idleKeyboard_data();
     void idleKeyboard();
+    void sameCaptures_data();
+    void sameCaptures();
 
 private:
     // A 480 x 800 window holding `body`.
@@ -266,6 +269,43 @@ void GalleryChecks::idleKeyboard()
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     else
         QVERIFY2(faults.size() == 1 && faults.first().contains(fault), qPrintable(faults.join('\n')));
+}
+
+void GalleryChecks::sameCaptures_data()
+{
+    // Two captures in turn; the second is judged against the first.
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QImage>("firstImage");
+    QTest::addColumn<QImage>("secondImage");
+    QTest::addColumn<QStringList>("faults");
+    QImage page(48, 80, QImage::Format_RGB32);
+    page.fill(QColor("#303030"));
+    QImage other = page;
+    other.setPixelColor(10, 10, QColor("#00add7"));
+    QTest::newRow("same pixels, another name")
+        << "en-Settings-menu"
+        << "el-Settings-menu" << page << page << QStringList{"has the very pixels of en-Settings-menu"};
+    QTest::newRow("a pair the list allows") << "el-ScreenSaver"
+                                            << "en-ScreenSaver" << page << page << QStringList();
+    QTest::newRow("same pixels in another format")
+        << "en-Login"
+        << "el-Login" << page << page.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        << QStringList{"has the very pixels of en-Login"};
+    QTest::newRow("one pixel apart") << "en-Login"
+                                     << "el-Login" << page << other << QStringList();
+}
+
+void GalleryChecks::sameCaptures()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QImage, firstImage);
+    QFETCH(QImage, secondImage);
+    QFETCH(QStringList, faults);
+    gallery::SameCaptures same({{"en-ScreenSaver", "el-ScreenSaver", "a logo, no words"}});
+    QCOMPARE(same.add(first, firstImage), QStringList());
+    QCOMPARE(same.add(second, secondImage), faults);
 }
 
 QTEST_MAIN(GalleryChecks)

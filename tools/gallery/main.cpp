@@ -12,6 +12,7 @@
 #include "Common/Config.h"
 #include "GUIManager.h"
 #include "Model/Transaction.h"
+#include "SameCaptures.h"
 #include "ShotChecks.h"
 #include "support/BrokerFixture.h"
 #include "support/ItemFinder.h"
@@ -522,25 +523,10 @@ bool take(GUIManager& manager, QQuickWindow* window, const Shot& shot, QImage* i
 }
 
 // Captures that may have the same pixels, and why.
-struct SamePixels
-{
-    QString first;
-    QString second;
-    const char* reason;
-};
-const QList<SamePixels> SamePixelsAllowed = {
+const QList<gallery::SameCaptures::Allowed> SamePixelsAllowed = {
     {"en-ScreenSaver", "el-ScreenSaver", "a logo on the background, without a word of either language"},
     {"en-Diagnostics-rgb", "el-Diagnostics-rgb", "one colour over the whole window, nothing else"},
 };
-
-bool mayBeSame(const QString& a, const QString& b)
-{
-    for (const SamePixels& same : SamePixelsAllowed) {
-        if ((same.first == a && same.second == b) || (same.first == b && same.second == a))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -629,7 +615,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "FAILED %s: %s\n", qPrintable(name), qPrintable(fault));
         ++failures;
     };
-    QHash<QByteArray, QString> seen; // the pixels' hash, and the first capture with them
+    gallery::SameCaptures same(SamePixelsAllowed);
     auto shoot = [&](const QString& lang, const Shot& shot) {
         const QString name = lang + "-" + shot.file;
         QImage image;
@@ -640,12 +626,8 @@ int main(int argc, char* argv[])
             fail(name, "not taken (the screen is " + manager.screen() + ")");
         for (const QString& fault : faults)
             fail(name, fault);
-        if (!image.isNull()) {
-            const QByteArray hash = gallery::pixelHash(image);
-            if (seen.contains(hash) && !mayBeSame(seen.value(hash), name))
-                fail(name, "has the very pixels of " + seen.value(hash));
-            seen.insert(hash, seen.value(hash, name));
-        }
+        for (const QString& fault : same.add(name, image))
+            fail(name, fault);
         QGuiApplication::inputMethod()->hide();
         window->contentItem()->forceActiveFocus();
     };
