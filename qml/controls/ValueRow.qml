@@ -35,6 +35,7 @@ Item {
         font.family: Style.fontFamily
         font.pointSize: 11
         font.bold: true
-        wrapMode: Text.WrapAnywhere
+        // A service's identifiers may break anywhere; this program's words break between words.
+        wrapMode: root.programText ? Text.WordWrap : Text.WrapAnywhere
     }
 }
