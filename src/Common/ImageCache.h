@@ -35,7 +35,10 @@ public:
 
     // How many decoded images are kept.
     int count() const;
-    // The pictures (":/" paths) asked for that were never given to warm().
+    // The pictures (":/" paths) asked for that were never given to warm(). Read by the test that
+    // keeps the first-frame list in step with the window; kept in the shipped program on purpose,
+    // so that the test judges the build that ships: it is noted on a miss only (a hit does no
+    // bookkeeping) and holds at most one entry per picture of the bundle.
     QStringList requestedNotWarmed() const;
 
 private:

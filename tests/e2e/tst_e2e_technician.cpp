@@ -2,6 +2,7 @@
 // wrong and a right PIN, a validator setting changed and saved, the event log, the diagnostics
 // with its report's QR code read back from the screen, the way out from an open page and in again.
 #include "support/E2eDevice.h"
+#include "support/PinPad.h"
 #include "support/ScreenPixels.h"
 
 #include <QDir>
@@ -19,10 +20,9 @@ const QColor kLevelOk(0x4c, 0xaf, 0x50);
 
 // Window coordinates, from the 480 x 800 layout.
 const QPoint kClock(380, 60);
-const QPoint kPadKeys[10] = {{239, 580}, {115, 349}, {239, 349}, {363, 349}, {115, 426},
-                             {239, 426}, {363, 426}, {115, 503}, {239, 503}, {363, 503}};
-const QRect kLoginButton(70, 632, 340, 50);
-const QPoint kLogin(239, 658);
+const PinPad kPad(349);
+const QRect kLoginButton = kPad.loginButton();
+const QPoint kLogin = kPad.login();
 const QPoint kBack(30, 35);
 const QPoint kOptions(450, 35);
 const QPoint kLogout(300, 363);
@@ -69,12 +69,7 @@ private:
 
 bool TestE2eTechnician::typePin(KestrelWindow& window, const QString& pin)
 {
-    for (const QChar digit : pin) {
-        const QPoint key = kPadKeys[digit.digitValue()];
-        if (!window.tap(key.x(), key.y()))
-            return false;
-    }
-    return true;
+    return kPad.type(window, pin);
 }
 
 void TestE2eTechnician::visitFromLoginToLogout()

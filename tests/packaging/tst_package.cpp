@@ -4,6 +4,7 @@
 // once by the "package_deb" fixture.
 #include "support/BrokerFixture.h"
 #include "support/KestrelWindow.h"
+#include "support/PinPad.h"
 #include "support/ScreenPixels.h"
 #include "support/SimulatorProcess.h"
 #include "support/VirtualDisplay.h"
@@ -403,14 +404,11 @@ void TestPackage::programRunsUnprivileged()
     from = window.mark();
     QVERIFY(window.tap(380, 60, 3, 150));
     QVERIFY2(window.waitForScreen("Login", from), qPrintable(window.errorString()));
-    const QPoint keys[10] = {{239, 552}, {115, 321}, {239, 321}, {363, 321}, {115, 398},
-                             {239, 398}, {363, 398}, {115, 475}, {239, 475}, {363, 475}};
-    for (const QChar digit : QString("4826"))
-        QVERIFY(window.tap(keys[digit.digitValue()].x(), keys[digit.digitValue()].y()));
-    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), QRect(70, 605, 340, 50), accent) > 0.5,
-                             10000);
+    const PinPad pad(321);
+    QVERIFY(pad.type(window, "4826"));
+    QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), pad.loginButton(), accent) > 0.5, 10000);
     from = window.mark();
-    QVERIFY(window.tap(239, 631));
+    QVERIFY(window.tap(pad.login().x(), pad.login().y()));
     QVERIFY2(window.waitForScreen("Settings", from), qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     from = window.mark();

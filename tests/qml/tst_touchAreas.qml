@@ -10,6 +10,8 @@ KestrelTestCase {
     name: "TouchAreas"
 
     property var window: null
+    // The glove's size on this panel, not the style's constant: a smaller constant must fail here.
+    readonly property real fingerPx: 64
 
     function initTestCase() {
         manager.setScreen("");
@@ -89,7 +91,7 @@ KestrelTestCase {
                 areas = touchAreas(window.contentItem, []);
             }
             for (const a of areas) {
-                if (a.rect.width < Style.touchTarget - 0.5 || a.rect.height < Style.touchTarget - 0.5)
+                if (a.rect.width < fingerPx - 0.5 || a.rect.height < fingerPx - 0.5)
                     faults.push(page + ": " + a.name + " takes " + Math.round(a.rect.width) + " x "
                                 + Math.round(a.rect.height));
             }
