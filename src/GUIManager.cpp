@@ -4,6 +4,7 @@
 #include "Common/FileSync.h"
 #include "Common/ImageCache.h"
 #include "Common/JsonText.h"
+#include "Common/LocalPicture.h"
 #include "Common/Logger.h"
 #include "Common/StaleFiles.h"
 #include "Model/Event.h"
@@ -141,7 +142,7 @@ GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* par
       m_clock(m_mqtt, config.get("topics/device").toString(), nullptr),
       m_session(config, loginStateFile(eventLogFile)),
       m_eventLog(config, eventLogFile.isEmpty() ? EventManager::defaultFilename() : eventLogFile),
-      m_diagnostics(m_deviceId, m_board, m_network, m_validator)
+      m_diagnostics(m_deviceId, m_board, m_network, m_validator), m_connectionTrial(config)
 {
     m_qmlContext = m_engine.rootContext();
     // Their durations are promises to the passenger (3000 ms results) and to the technician
@@ -196,6 +197,7 @@ void GUIManager::initQml()
     info("QtQuick Style name is : " + QQuickStyle::name());
     auto* images = new ImageCache;
     m_engine.addImageProvider(ImageCache::kName, images);
+    m_engine.addImageProvider(LocalPicture::kName, new LocalPicture);
     // The pictures of the first screen and of the result pages made with it, in the order the window
     // asks for them: decoded on a worker while the window loads, not on this thread before its first
     // frame.
@@ -256,6 +258,7 @@ void GUIManager::initManagers()
     connect(&m_session, &SessionManager::sessionActiveChanged, this, &GUIManager::onSessionActiveChanged);
     connect(&m_session, &SessionManager::loginWaitSecsChanged, this, &GUIManager::loginWaitSecsChanged);
     connect(&m_session, &SessionManager::lockedOut, this, &GUIManager::onLockedOut);
+    connect(&m_connectionTrial, &ConnectionTrial::rolledBack, this, &GUIManager::onConnectionRolledBack);
     connect(&m_displayOffTimer, &QTimer::timeout, this, &GUIManager::onDisplayOffTimeout);
     connect(this, &GUIManager::screenChanged, this, &GUIManager::onScreenChanged);
     connect(&m_inspector, &manager::Inspector::systemRebootStarted, this, [this] {
@@ -386,7 +389,7 @@ QColor GUIManager::screenSaverBg() const
 
 QString GUIManager::screenSaverImg() const
 {
-    return m_config.get("gui/screenSaverImg").toString();
+    return LocalPicture::source(m_config.get("gui/screenSaverImg").toString());
 }
 
 int GUIManager::animSwitchSec() const
@@ -674,6 +677,16 @@ void GUIManager::onLockedOut(int wrongPins, int seconds)
                               stamp));
 }
 
+void GUIManager::onConnectionRolledBack(const QStringList& keys)
+{
+    const QDateTime stamp = QDateTime::currentDateTime();
+    m_eventLog.push(new Event("General", "Remote configuration rolled back",
+                              QString("Not connected within %1 s\nRestored : %2\nDate : %3")
+                                  .arg(ConnectionTrial::kTrialMs / 1000)
+                                  .arg(keys.join(", "), stamp.toString(Qt::TextDate)),
+                              stamp));
+}
+
 void GUIManager::settingsLoginRequest(const QString& pin)
 {
     m_session.loginRequest(pin);
@@ -741,6 +754,7 @@ void GUIManager::initMqtt()
         connect(&m_mqtt, &manager::MqttClient::connected, this,
                 [this] {
                     info("Connected to MQTT broker");
+                    m_connectionTrial.connected();
                     setTranslatedMessage(QT_TR_NOOP("Connected"));
                     subscribeToTopics();
                     publishInfo();
@@ -802,7 +816,7 @@ void GUIManager::processMqttMessage(const QByteArray& data, const QByteArray& to
         if (!error.isEmpty())
             warn("WARN: Refusing the configuration change : " + error);
         else
-            m_config.fromJson(doc.object());
+            m_connectionTrial.tryRemoteChange(m_config.fromJson(doc.object()));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/MqttClient.h"
+#include "ConnectionTrial.h"
 #include "Diagnostics.h"
 #include "EventManager.h"
 #include "Peripheral/Board.h"
@@ -163,6 +164,7 @@ private slots:
     void onDisplayOffTimeout();
     void onSessionActiveChanged();
     void onLockedOut(int wrongPins, int seconds);
+    void onConnectionRolledBack(const QStringList& keys);
     void onConfigChanged(const QVariantMap& changes);
     void onConfigFileChanged();
     void onMaintenanceBarcodeScanned(const QJsonObject& object);
@@ -219,5 +221,6 @@ private:
     SessionManager m_session;
     EventManager m_eventLog;
     Diagnostics m_diagnostics;
+    ConnectionTrial m_connectionTrial;
     QList<QMetaObject::Connection> m_mqttConnections;
 };

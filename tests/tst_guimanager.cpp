@@ -81,6 +81,20 @@ QStringList topics(const QList<BrokerSubscriber::Message>& messages, const QStri
     return result;
 }
 
+// A FIFO and a picture, made once, for the screen-saver picture's rules.
+const QTemporaryDir& pictureFiles()
+{
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        return ::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0 &&
+               picture.save(dir.filePath("logo.png"));
+    }();
+    Q_UNUSED(made);
+    return dir;
+}
+
 // Another process edits the configuration file.
 void editFile(const QString& path, const QVariantMap& values)
 {
@@ -770,6 +784,41 @@ void TestGUIManager::remoteConfigSetChecksEveryKey_data()
     QTest::newRow("log level 4") << set("log/level", 4) << "";
     QTest::newRow("high visibility as a word")
         << set("gui/highVisibility", "yes") << "'yes' for gui/highVisibility : expected bool";
+    // The broker settings: a host the client can look up, a base the program can listen on.
+    const QString host = "' for mqtt/host : expected a host name or an address";
+    QTest::newRow("host name") << set("mqtt/host", "localhost") << "";
+    QTest::newRow("host address") << set("mqtt/host", "127.0.0.1") << "";
+    QTest::newRow("host empty") << set("mqtt/host", "") << "'" + host;
+    QTest::newRow("host with a scheme") << set("mqtt/host", "mqtt://localhost") << "'mqtt://localhost" + host;
+    QTest::newRow("host with a blank") << set("mqtt/host", "local host") << "'local host" + host;
+    QTest::newRow("host with a port") << set("mqtt/host", "localhost:1883") << "'localhost:1883" + host;
+    QTest::newRow("host address out of range") << set("mqtt/host", "127.0.0.256") << "'127.0.0.256" + host;
+    const QString level = "' for mqtt/base : expected a topic without an empty level";
+    QTest::newRow("base leading /") << set("mqtt/base", "/tessel/ui") << "'/tessel/ui" + level;
+    QTest::newRow("base trailing /") << set("mqtt/base", "tessel/ui/") << "'tessel/ui/" + level;
+    QTest::newRow("base //") << set("mqtt/base", "tessel//ui") << "'tessel//ui" + level;
+    const QString pin = "' for gui/settingsPin : expected 4 to 8 digits";
+    QTest::newRow("PIN of 4 digits") << set("gui/settingsPin", "0000") << "";
+    QTest::newRow("PIN of 8 digits") << set("gui/settingsPin", "12345678") << "";
+    QTest::newRow("PIN of 3 digits") << set("gui/settingsPin", "123") << "'123" + pin;
+    QTest::newRow("PIN of 9 digits") << set("gui/settingsPin", "123456789") << "'123456789" + pin;
+    QTest::newRow("PIN with a letter") << set("gui/settingsPin", "12a4") << "'12a4" + pin;
+    // The screen-saver picture: a resource or a regular file, never what blocks whoever opens it.
+    const QTemporaryDir& files = pictureFiles();
+    const QString picture = "' for gui/screenSaverImg : ";
+    QTest::newRow("picture resource") << set("gui/screenSaverImg", "qrc:/qml/images/Icons/warning.svg") << "";
+    QTest::newRow("picture file") << set("gui/screenSaverImg", files.filePath("logo.png")) << "";
+    QTest::newRow("picture FIFO") << set("gui/screenSaverImg", files.filePath("fifo"))
+                                  << "'" + files.filePath("fifo") + picture + "not a regular file";
+    QTest::newRow("picture FIFO URL") << set("gui/screenSaverImg", "file://" + files.filePath("fifo"))
+                                      << "'file://" + files.filePath("fifo") + picture + "not a regular file";
+    QTest::newRow("picture directory")
+        << set("gui/screenSaverImg", files.path()) << "'" + files.path() + picture + "not a regular file";
+    QTest::newRow("picture device") << set("gui/screenSaverImg", "/dev/zero")
+                                    << "'/dev/zero" + picture + "not a regular file";
+    QTest::newRow("picture resource missing")
+        << set("gui/screenSaverImg", "qrc:/none.png")
+        << "'qrc:/none.png" + picture + "expected a resource that exists";
 }
 
 void TestGUIManager::remoteConfigSetChecksEveryKey()
@@ -835,7 +884,7 @@ void TestGUIManager::configChangeActsOnEveryKey()
                               {"gui/shutdownDelaySec", 100},
                               {"gui/showErrorDesc", true},
                               {"gui/screenSaverBg", "navy"},
-                              {"gui/screenSaverImg", "qrc:/other.png"},
+                              {"gui/screenSaverImg", "qrc:/qml/images/Icons/warning.svg"},
                               {"gui/animSwitchSec", 4},
                               {"gui/highVisibility", true},
                               {"log/level", 3},

@@ -64,7 +64,7 @@ QString configProblem(const QString& path)
     if (bg != "a-bg" && bg != "b-bg")
         return "screenSaverBg is '" + bg + "'";
     const QString v = bg.left(1);
-    const bool whole = file.value("gui/screenSaverImg").toString() == "qrc:/" + QString(1000, v.at(0)) &&
+    const bool whole = file.value("mqtt/username").toString() == QString(1000, v.at(0)) &&
                        file.value("gui/shutdownDelaySec").toInt() == (v == "b" ? 120 : 60) &&
                        file.value("topics/barcode").toString() == "x/" + v + "/barcode" &&
                        file.value("topics/board").toString() == "x/" + v + "/board";

@@ -10,5 +10,8 @@ Rectangle {
         source: manager.screenSaverImg
         sourceSize: Qt.size(300, 300)
         fillMode: Image.PreserveAspectFit
+        // A picture from the file system is read off the GUI thread (the manager hands it to the
+        // "picture" provider, which opens nothing but a regular file).
+        asynchronous: true
     }
 }

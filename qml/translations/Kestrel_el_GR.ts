@@ -325,6 +325,10 @@ of-Order or Out-of-Service state.</source>
         <source>Maintenance lock-out</source>
         <translation>Κλείδωμα συντήρησης</translation>
     </message>
+    <message>
+        <source>Remote configuration rolled back</source>
+        <translation>Επαναφορά απομακρυσμένων ρυθμίσεων</translation>
+    </message>
 </context>
 <context>
     <name>EventLog</name>

@@ -1,5 +1,6 @@
 #include "Common/Config.h"
 #include "Common/FileSync.h"
+#include "Common/LocalPicture.h"
 #include "Common/Logger.h"
 #include "Common/StaleFiles.h"
 
@@ -8,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QUrl>
 
+#include <arpa/inet.h>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,7 +50,8 @@ QString range(const QVariant& value, qlonglong low, qlonglong high)
     return QString("expected %1..%2").arg(low).arg(high);
 }
 
-// A filter character would make the program listen to, or publish on, every topic below it.
+// A filter character would make the program listen to, or publish on, every topic below it; an
+// empty level makes another topic than the one meant ("tessel//ui", "/tessel/ui").
 QString topic(const QVariant& value)
 {
     const QString text = value.toString();
@@ -54,6 +59,35 @@ QString topic(const QVariant& value)
         return QStringLiteral("expected a topic, not empty");
     if (text.contains('#') || text.contains('+') || text.contains(QChar(0)))
         return QStringLiteral("expected a topic without '#', '+' or NUL");
+    if (text.startsWith('/') || text.endsWith('/') || text.contains(QLatin1String("//")))
+        return QStringLiteral("expected a topic without an empty level");
+    return {};
+}
+
+// A host name of RFC 1123 labels, or an IPv4 or IPv6 address: no scheme, port, path or blank,
+// which the broker library would only fail on later, after the program let go of its broker.
+QString host(const QVariant& value)
+{
+    static const QString expected = QStringLiteral("expected a host name or an address");
+    const QString text = value.toString();
+    if (text.isEmpty() || text.size() > 253)
+        return expected;
+    const QByteArray bytes = text.toLatin1();
+    unsigned char address[sizeof(in6_addr)];
+    if (text.contains(':'))
+        return ::inet_pton(AF_INET6, bytes.constData(), address) == 1 ? QString() : expected;
+    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    bool numeric = true;
+    for (const QString& part : text.split('.')) {
+        if (!label.match(part).hasMatch())
+            return expected;
+        bool isNumber = false;
+        part.toULongLong(&isNumber);
+        numeric = numeric && isNumber;
+    }
+    // All digits is a dotted IPv4 address or nothing: "999.1.1.1" names no host.
+    if (numeric && ::inet_pton(AF_INET, bytes.constData(), address) != 1)
+        return expected;
     return {};
 }
 
@@ -69,6 +103,7 @@ const QHash<QString, Rule>& rules()
         {QStringLiteral("gui/shutdownDelaySec"), [](const QVariant& v) { return range(v, 5, 900); }},
         {QStringLiteral("gui/displayOffMin"), [](const QVariant& v) { return range(v, 0, 86400); }},
         {QStringLiteral("gui/animSwitchSec"), [](const QVariant& v) { return range(v, 0, 86400); }},
+        {QStringLiteral("mqtt/host"), &host},
         {QStringLiteral("mqtt/base"), &topic},
         {QStringLiteral("topics/barcode"), &topic},
         {QStringLiteral("topics/zuv"), &topic},
@@ -88,6 +123,44 @@ QString Config::refusal(const QString& key, const QVariant& value)
         return QString("expected at most %1 characters").arg(kMaxTextChars);
     const auto it = rules().constFind(key);
     return it == rules().constEnd() ? QString() : (*it)(value);
+}
+
+namespace {
+
+QString pin(const QVariant& value)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{4,8}$"));
+    return digits.match(value.toString()).hasMatch() ? QString() : QStringLiteral("expected 4 to 8 digits");
+}
+
+// A picture the screen saver can show: a resource that exists, or a regular file. A FIFO or a
+// device would never end its reading.
+QString picture(const QVariant& value)
+{
+    const QString text = value.toString();
+    if (text.startsWith(QLatin1String("qrc:"))) {
+        return QFileInfo(':' + QUrl(text).path()).isFile()
+                   ? QString()
+                   : QStringLiteral("expected a resource that exists");
+    }
+    const QString path = LocalPicture::localPath(text);
+    if (path.isEmpty())
+        return QStringLiteral("expected a qrc: resource or the path of a picture file");
+    return LocalPicture::fileRefusal(path);
+}
+
+} // namespace
+
+QString Config::remoteRefusal(const QString& key, const QVariant& value)
+{
+    const QString why = refusal(key, value);
+    if (!why.isEmpty())
+        return why;
+    if (key == QLatin1String("gui/settingsPin"))
+        return pin(value);
+    if (key == QLatin1String("gui/screenSaverImg"))
+        return picture(value);
+    return {};
 }
 
 namespace {
@@ -242,6 +315,29 @@ void Config::set(const QString& key, const QVariant& value)
     m_overrides.remove(key);
     m_settings.insert(key, value);
     emit configChanged({{key, value}});
+    save();
+}
+
+void Config::set(const QVariantMap& values)
+{
+    QVariantMap changes;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const QString why = refusal(it.key(), it.value());
+        if (!why.isEmpty()) {
+            logRefusal(it.key(), it.value(), why, get(it.key()));
+            return;
+        }
+        auto held = m_settings.constFind(it.key());
+        if (held == m_settings.constEnd() || held.value() != it.value())
+            changes.insert(it.key(), it.value());
+    }
+    if (changes.isEmpty())
+        return;
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        m_overrides.remove(it.key());
+        m_settings.insert(it.key(), it.value());
+    }
+    emit configChanged(changes);
     save();
 }
 
@@ -413,7 +509,7 @@ QJsonObject Config::toJson() const
     return result;
 }
 
-void Config::fromJson(const QJsonObject& object)
+QVariantMap Config::fromJson(const QJsonObject& object)
 {
     QVariantMap flat;
     for (auto section = object.constBegin(); section != object.constEnd(); ++section) {
@@ -445,7 +541,7 @@ void Config::fromJson(const QJsonObject& object)
             problem(it.value().toString(), QString("expected %1").arg(held.value().typeName()));
             continue;
         }
-        const QString why = refusal(it.key(), value);
+        const QString why = remoteRefusal(it.key(), value);
         if (!why.isEmpty()) {
             problem(value.toString(), why);
             continue;
@@ -456,7 +552,7 @@ void Config::fromJson(const QJsonObject& object)
     if (!problems.isEmpty()) {
         qWarning().noquote() << "[Config] WARN: Refusing the whole change, nothing stored : " +
                                     problems.join("; ");
-        return;
+        return {};
     }
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
         m_settings.insert(it.key(), it.value());
@@ -464,4 +560,5 @@ void Config::fromJson(const QJsonObject& object)
         save();
         emit configChanged(changes);
     }
+    return changes;
 }

@@ -19,6 +19,8 @@ public:
     QStringList keys() const { return m_settings.keys(); }
 
     void set(const QString& key, const QVariant& value);
+    // Several values at once, one notification and one write; none when one is refused.
+    void set(const QVariantMap& values);
     void addDefaults(const QVariantMap& defaults);
     void addOverrides(const QVariantMap& overrides);
 
@@ -28,8 +30,9 @@ public:
     void print() const;
 
     QJsonObject toJson() const;
-    // Takes every known key or, when one is of the wrong type, null or refused, none of them.
-    void fromJson(const QJsonObject& object);
+    // Takes every known key or, when one is of the wrong type, null or refused, none of them;
+    // returns the changes taken.
+    QVariantMap fromJson(const QJsonObject& object);
 
     // Keys whose values never leave the store in the clear (print, JSON publication).
     static const QStringList& secretKeys();
@@ -37,6 +40,10 @@ public:
     // Why the value cannot be taken for that key (a port outside 1..65535, a topic with a wildcard,
     // an overlong text); empty when it can. One table of rules, for every way a value arrives.
     static QString refusal(const QString& key, const QVariant& value);
+    // The same, and what a value from the broker must meet besides: a PIN of 4 to 8 digits, a
+    // screen-saver picture that is a resource or a regular file now. A hand-edited file may hold
+    // other PINs, and a picture that comes later (it is checked again when shown).
+    static QString remoteRefusal(const QString& key, const QVariant& value);
 
 signals:
     void configChanged(const QVariantMap& changes);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -47,10 +48,14 @@ class TestConfig : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void rangeEnds_data();
     void rangeEnds();
+    void textRules_data();
+    void textRules();
+    void setSeveral();
 
     void createsFileFromDefaults();
     void loadOfDefaultValuesIsSilent();
@@ -82,7 +87,18 @@ private slots:
 private:
     QString path() const { return m_dir->filePath("gui.conf"); }
     QScopedPointer<QTemporaryDir> m_dir;
+    // A FIFO, a directory and a picture, for the screen-saver picture's rule.
+    QTemporaryDir m_files;
 };
+
+void TestConfig::initTestCase()
+{
+    QVERIFY(::mkfifo(QFile::encodeName(m_files.filePath("fifo")).constData(), 0600) == 0);
+    QVERIFY(QDir(m_files.path()).mkdir("dir"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(m_files.filePath("logo.png")));
+}
 
 void TestConfig::init()
 {
@@ -298,6 +314,147 @@ void TestConfig::rangeEnds()
     QCOMPARE(Config::refusal(key, high + 1), expected);
 }
 
+void TestConfig::textRules_data()
+{
+    // Each rule at both ends: the value it takes nearest to the limit, and the one it refuses.
+    // "remote" rows are what the broker may set; the file and the screens may set more.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<QString>("refusal");
+    const QString hostRefused = "expected a host name or an address";
+    const QString label63(63, 'a');
+    const QString name253 = QStringList{label63, label63, label63, QString(61, 'b')}.join('.');
+    QTest::newRow("host name") << "mqtt/host"
+                               << "broker-1.depot.example" << false << "";
+    QTest::newRow("host of one letter") << "mqtt/host"
+                                        << "b" << false << "";
+    QTest::newRow("host label of 63") << "mqtt/host" << label63 + ".example" << false << "";
+    QTest::newRow("host label of 64") << "mqtt/host" << label63 + "a.example" << false << hostRefused;
+    QTest::newRow("host name of 253") << "mqtt/host" << name253 << false << "";
+    QTest::newRow("host name of 254") << "mqtt/host" << name253 + "b" << false << hostRefused;
+    QTest::newRow("host IPv4") << "mqtt/host"
+                               << "192.168.1.10" << false << "";
+    QTest::newRow("host IPv4 out of range") << "mqtt/host"
+                                            << "192.168.1.256" << false << hostRefused;
+    QTest::newRow("host IPv4 of three parts") << "mqtt/host"
+                                              << "10.0.1" << false << hostRefused;
+    QTest::newRow("host IPv6") << "mqtt/host"
+                               << "fd00::1:2" << false << "";
+    QTest::newRow("host IPv6 loopback") << "mqtt/host"
+                                        << "::1" << false << "";
+    QTest::newRow("host IPv6 in brackets") << "mqtt/host"
+                                           << "[::1]" << false << hostRefused;
+    QTest::newRow("host IPv6 twice ::") << "mqtt/host"
+                                        << "fd00::1::2" << false << hostRefused;
+    QTest::newRow("host empty") << "mqtt/host"
+                                << "" << false << hostRefused;
+    QTest::newRow("host with a blank") << "mqtt/host"
+                                       << "depot broker" << false << hostRefused;
+    QTest::newRow("host with a scheme") << "mqtt/host"
+                                        << "mqtt://depot.example" << false << hostRefused;
+    QTest::newRow("host with a port") << "mqtt/host"
+                                      << "depot.example:1883" << false << hostRefused;
+    QTest::newRow("host label starts with -") << "mqtt/host"
+                                              << "-depot.example" << false << hostRefused;
+    QTest::newRow("host label ends with -") << "mqtt/host"
+                                            << "depot-.example" << false << hostRefused;
+    QTest::newRow("host empty label") << "mqtt/host"
+                                      << "depot..example" << false << hostRefused;
+    QTest::newRow("host underscore") << "mqtt/host"
+                                     << "depot_1" << false << hostRefused;
+
+    const QString levelRefused = "expected a topic without an empty level";
+    QTest::newRow("base of one level") << "mqtt/base"
+                                       << "ui" << false << "";
+    QTest::newRow("base of levels") << "mqtt/base"
+                                    << "tessel/ui" << false << "";
+    QTest::newRow("base leading /") << "mqtt/base"
+                                    << "/tessel/ui" << false << levelRefused;
+    QTest::newRow("base trailing /") << "mqtt/base"
+                                     << "tessel/ui/" << false << levelRefused;
+    QTest::newRow("base //") << "mqtt/base"
+                             << "tessel//ui" << false << levelRefused;
+    QTest::newRow("service topic //") << "topics/board"
+                                      << "tessel//board" << false << levelRefused;
+
+    const QString pinRefused = "expected 4 to 8 digits";
+    QTest::newRow("PIN of 4 digits") << "gui/settingsPin"
+                                     << "0000" << true << "";
+    QTest::newRow("PIN of 8 digits") << "gui/settingsPin"
+                                     << "12345678" << true << "";
+    QTest::newRow("PIN of 3 digits") << "gui/settingsPin"
+                                     << "123" << true << pinRefused;
+    QTest::newRow("PIN of 9 digits") << "gui/settingsPin"
+                                     << "123456789" << true << pinRefused;
+    QTest::newRow("PIN with a letter") << "gui/settingsPin"
+                                       << "12a4" << true << pinRefused;
+    QTest::newRow("PIN empty") << "gui/settingsPin"
+                               << "" << true << pinRefused;
+    QTest::newRow("PIN as text, set here") << "gui/settingsPin"
+                                           << "ab12" << false << "";
+
+    const QString fifo = m_files.filePath("fifo");
+    QTest::newRow("picture resource") << "gui/screenSaverImg"
+                                      << "qrc:/qml/images/Icons/tessel.png" << true << "";
+    QTest::newRow("picture resource missing")
+        << "gui/screenSaverImg"
+        << "qrc:/qml/images/none.png" << true << "expected a resource that exists";
+    QTest::newRow("picture file") << "gui/screenSaverImg" << m_files.filePath("logo.png") << true << "";
+    QTest::newRow("picture file URL") << "gui/screenSaverImg"
+                                      << "file://" + m_files.filePath("logo.png") << true << "";
+    QTest::newRow("picture FIFO") << "gui/screenSaverImg" << fifo << true << "not a regular file";
+    QTest::newRow("picture FIFO URL") << "gui/screenSaverImg"
+                                      << "file://" + fifo << true << "not a regular file";
+    QTest::newRow("picture directory")
+        << "gui/screenSaverImg" << m_files.filePath("dir") << true << "not a regular file";
+    QTest::newRow("picture device") << "gui/screenSaverImg"
+                                    << "/dev/null" << true << "not a regular file";
+    QTest::newRow("picture missing") << "gui/screenSaverImg" << m_files.filePath("none.png") << true
+                                     << "No such file or directory";
+    QTest::newRow("picture relative path")
+        << "gui/screenSaverImg"
+        << "logo.png" << true << "expected a qrc: resource or the path of a picture file";
+    QTest::newRow("picture on the network") << "gui/screenSaverImg"
+                                            << "http://depot.example/logo.png" << true
+                                            << "expected a qrc: resource or the path of a picture file";
+    // In the file, checked when shown: the picture may come later than the setting.
+    QTest::newRow("picture FIFO, set here") << "gui/screenSaverImg" << fifo << false << "";
+}
+
+void TestConfig::textRules()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, remote);
+    QFETCH(QString, refusal);
+    QCOMPARE(remote ? Config::remoteRefusal(key, value) : Config::refusal(key, value), refusal);
+    // What every way in refuses, the broker refuses too.
+    if (!remote && !refusal.isEmpty())
+        QCOMPARE(Config::remoteRefusal(key, value), refusal);
+}
+
+void TestConfig::setSeveral()
+{
+    Config config(path(), GUIManager::Defaults);
+    config.addOverrides({{"mqtt/host", "broker"}});
+    QSignalSpy changed(&config, &Config::configChanged);
+    config.set(QVariantMap{{"mqtt/host", "depot"}, {"mqtt/port", 1884}, {"gui/locale", "el_GR"}});
+    // One notification of what changed, one write, and the override of a key set gone.
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toMap(), (QVariantMap{{"mqtt/host", "depot"}, {"mqtt/port", 1884}}));
+    QCOMPARE(config.get("mqtt/host").toString(), QString("depot"));
+    QSettings file(path(), QSettings::IniFormat);
+    QCOMPARE(file.value("mqtt/port").toInt(), 1884);
+    QCOMPARE(file.value("mqtt/host").toString(), QString("depot"));
+
+    // One refused value refuses them all.
+    config.set(QVariantMap{{"mqtt/host", "other"}, {"mqtt/port", 0}});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(config.get("mqtt/host").toString(), QString("depot"));
+    QCOMPARE(g_messages.filter("[Config] ERROR: Refusing '0' for mqtt/port : expected 1..65535").size(), 1);
+}
+
 void TestConfig::fromJsonRules()
 {
     QFETCH(QByteArray, json);
@@ -306,7 +463,7 @@ void TestConfig::fromJsonRules()
     config.set("mqtt/password", "broker-secret");
     QSignalSpy changed(&config, &Config::configChanged);
 
-    config.fromJson(QJsonDocument::fromJson(json).object());
+    QCOMPARE(config.fromJson(QJsonDocument::fromJson(json).object()), changes);
     if (changes.isEmpty()) {
         QCOMPARE(changed.count(), 0);
     } else {
@@ -360,8 +517,8 @@ void TestConfig::handEditedTextKeptAsWritten_data()
     QTest::newRow("comma alone") << "password=a,b"
                                  << "mqtt/password"
                                  << "a,b";
-    QTest::newRow("several, blanks around") << "host=a , b ,c"
-                                            << "mqtt/host"
+    QTest::newRow("several, blanks around") << "username=a , b ,c"
+                                            << "mqtt/username"
                                             << "a , b ,c";
     QTest::newRow("quoted") << "username=\"x, y\""
                             << "mqtt/username"
@@ -407,6 +564,16 @@ void TestConfig::badFileKeepsValuesInForce_data()
     QTest::newRow("number beyond an int") // would wrap to 883
         << "[mqtt]\nport=4294968179\n"
         << "mqtt/port" << QVariant(1883) << "[Config] WARN: Ignoring '4294968179' for mqtt/port";
+    QTest::newRow("host with a blank")
+        << "[mqtt]\nhost=depot broker\n"
+        << "mqtt/host" << QVariant("localhost")
+        << "[Config] ERROR: Refusing 'depot broker' for mqtt/host : expected a host name or an address, "
+           "keeping localhost";
+    QTest::newRow("base with an empty level")
+        << "[mqtt]\nbase=/tessel/ui\n"
+        << "mqtt/base" << QVariant("tessel/ui")
+        << "[Config] ERROR: Refusing '/tessel/ui' for mqtt/base : expected a topic without an empty level, "
+           "keeping tessel/ui";
     QTest::newRow("garbage lines") << "\x01\x02 garbage ]]] [[\n[mqtt\nport=1885\n[gui]\nlocale=en_US\n"
                                    << "gui/locale" << QVariant("en_US") << "";
 }

@@ -24,10 +24,10 @@ namespace {
 QJsonObject configVersion(int i)
 {
     const QString v = i % 2 ? QStringLiteral("b") : QStringLiteral("a");
+    // A long text makes the file long enough to be torn; a user name has no rule beyond its length.
     return QJsonObject{
-        {"gui", QJsonObject{{"screenSaverImg", "qrc:/" + QString(1000, v.at(0))},
-                            {"screenSaverBg", v + "-bg"},
-                            {"shutdownDelaySec", i % 2 ? 120 : 60}}},
+        {"gui", QJsonObject{{"screenSaverBg", v + "-bg"}, {"shutdownDelaySec", i % 2 ? 120 : 60}}},
+        {"mqtt", QJsonObject{{"username", QString(1000, v.at(0))}}},
         {"topics", QJsonObject{{"barcode", "x/" + v + "/barcode"}, {"board", "x/" + v + "/board"}}},
     };
 }

@@ -1,0 +1,265 @@
+// Broker settings changed over the broker, on real mosquitto brokers: a change that leaves the
+// program unconnected for 30 s is undone and the program is back on its broker, one that connects
+// is kept, the same change made in the file by hand is not tried. And a screen-saver picture that
+// would block whoever opens it stops neither the screen nor the program's answers (the real
+// program as a process, its window included).
+#include "Common/Config.h"
+#include "ConnectionTrial.h"
+#include "GUIManager.h"
+#include "Model/Event.h"
+#include "support/BrokerFixture.h"
+#include "support/LogCapture.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Past the trial, with room for the reconnection: the program must be back by then.
+constexpr int kBackWithinMs = 40000;
+constexpr const char* kRolledBack = "Remote configuration rolled back";
+
+class ChildProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+};
+
+QJsonObject json(const QByteArray& payload)
+{
+    return QJsonDocument::fromJson(payload).object();
+}
+
+QByteArray portChange(int port)
+{
+    return QJsonDocument(QJsonObject{{"mqtt", QJsonObject{{"port", port}}}}).toJson();
+}
+
+// Whether the program answers a status request on this broker within timeoutMs.
+bool answersStatus(const BrokerFixture& broker, int timeoutMs)
+{
+    BrokerSubscriber sub(broker, "tessel/ui/status");
+    if (!sub.start())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        sub.clear();
+        broker.publish("tessel/ui/status/get", "{}");
+        if (QTest::qWaitFor(
+                [&] {
+                    for (const BrokerSubscriber::Message& m : sub.messages())
+                        if (!m.retained && json(m.payload).value("service").toBool())
+                            return true;
+                    return false;
+                },
+                1000))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestRemoteConnection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void remoteChangeThatCutsOffIsRolledBack();
+    void remoteChangeThatConnectsIsKept();
+    void handEditIsNotTried();
+    void blockingPictureNeverStopsTheScreen();
+
+private:
+    std::unique_ptr<GUIManager> makeManager();
+    int rollbackEvents(GUIManager& gm) const;
+    int fileValue(const QString& key) const
+    {
+        return QSettings(m_dir->filePath("gui.conf"), QSettings::IniFormat).value(key).toInt();
+    }
+
+    BrokerFixture m_broker;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Config> m_config;
+};
+
+void TestRemoteConnection::initTestCase()
+{
+    QCoreApplication::setApplicationName("Kestrel");
+    QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
+}
+
+void TestRemoteConnection::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QFile serial(m_dir->filePath("serialnumber"));
+    QVERIFY(serial.open(QIODevice::WriteOnly));
+    serial.write("KST-0042\n");
+}
+
+void TestRemoteConnection::cleanup()
+{
+    QVERIFY(m_broker.publish("tessel/ui/status", "", true));
+    m_config.reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<GUIManager> TestRemoteConnection::makeManager()
+{
+    {
+        QSettings file(m_dir->filePath("gui.conf"), QSettings::IniFormat);
+        file.setValue("mqtt/host", m_broker.host());
+        file.setValue("mqtt/port", int(m_broker.port()));
+        file.setValue("gui/deviceId", m_dir->filePath("serialnumber"));
+        file.setValue("log/stderr", false);
+        file.setValue("log/syslog", false);
+    }
+    m_config = std::make_unique<Config>(m_dir->filePath("gui.conf"), GUIManager::Defaults);
+    return std::make_unique<GUIManager>(*m_config, m_dir->filePath("events.ini"));
+}
+
+int TestRemoteConnection::rollbackEvents(GUIManager& gm) const
+{
+    int count = 0;
+    for (const Event* e : gm.eventLog().events())
+        count += e->name() == kRolledBack ? 1 : 0;
+    return count;
+}
+
+void TestRemoteConnection::remoteChangeThatCutsOffIsRolledBack()
+{
+    auto gm = makeManager();
+    QVERIFY(answersStatus(m_broker, 5000));
+    BrokerSubscriber config(m_broker, "tessel/ui/config");
+    QVERIFY(config.start());
+    LogCapture log;
+    const quint16 nowhere = BrokerFixture::freePort();
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_broker.publish("tessel/ui/config/set", portChange(nowhere)));
+    QTRY_COMPARE(m_config->get("mqtt/port").toInt(), int(nowhere));
+    QCOMPARE(fileValue("mqtt/port"), int(nowhere));
+    QTRY_VERIFY(!gm->mqtt().isConnected());
+    config.clear();
+
+    QVERIFY2(answersStatus(m_broker, kBackWithinMs), "not back on its broker");
+    const qint64 backMs = clock.elapsed();
+    qInfo().noquote() << QString("back on its broker after %1 ms").arg(backMs);
+    QVERIFY2(backMs >= ConnectionTrial::kTrialMs - 1000, qPrintable(QString::number(backMs)));
+    QCOMPARE(m_config->get("mqtt/port").toInt(), int(m_broker.port()));
+    QCOMPARE(fileValue("mqtt/port"), int(m_broker.port()));
+    QCOMPARE(log.texts(QtWarningMsg).filter("[ConnectionTrial]").size(), 1);
+    QCOMPARE(rollbackEvents(*gm), 1);
+    // The configuration in force is published as on any connection.
+    QVERIFY(config.waitForTopic("tessel/ui/config"));
+    QCOMPARE(json(config.messages().last().payload)["mqtt"].toObject()["port"].toInt(), int(m_broker.port()));
+}
+
+void TestRemoteConnection::remoteChangeThatConnectsIsKept()
+{
+    BrokerFixture other;
+    QVERIFY2(other.start(), qPrintable(other.errorString()));
+    auto gm = makeManager();
+    QVERIFY(answersStatus(m_broker, 5000));
+    LogCapture log;
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_broker.publish("tessel/ui/config/set", portChange(other.port())));
+    QVERIFY2(answersStatus(other, 10000), "not on the new broker");
+    // Past the trial, still there.
+    QTest::qWait(int(ConnectionTrial::kTrialMs + 3000 - clock.elapsed()));
+    QVERIFY(answersStatus(other, 5000));
+    QCOMPARE(m_config->get("mqtt/port").toInt(), int(other.port()));
+    QCOMPARE(fileValue("mqtt/port"), int(other.port()));
+    QCOMPARE(log.texts(QtWarningMsg).filter("[ConnectionTrial]"), QStringList());
+    QCOMPARE(rollbackEvents(*gm), 0);
+    QVERIFY(other.publish("tessel/ui/status", "", true));
+}
+
+void TestRemoteConnection::handEditIsNotTried()
+{
+    auto gm = makeManager();
+    QVERIFY(answersStatus(m_broker, 5000));
+    LogCapture log;
+    const quint16 nowhere = BrokerFixture::freePort();
+    {
+        QSettings file(m_config->filename(), QSettings::IniFormat);
+        file.setValue("mqtt/port", nowhere);
+    }
+    QTRY_COMPARE(m_config->get("mqtt/port").toInt(), int(nowhere));
+    QTRY_VERIFY(!gm->mqtt().isConnected());
+    QTest::qWait(ConnectionTrial::kTrialMs + 3000);
+    QVERIFY(!gm->mqtt().isConnected());
+    QCOMPARE(m_config->get("mqtt/port").toInt(), int(nowhere));
+    QCOMPARE(fileValue("mqtt/port"), int(nowhere));
+    QCOMPARE(log.texts(QtWarningMsg).filter("[ConnectionTrial]"), QStringList());
+    QCOMPARE(rollbackEvents(*gm), 0);
+}
+
+void TestRemoteConnection::blockingPictureNeverStopsTheScreen()
+{
+    // As a FIFO: opened for reading, it waits for a writer that never comes.
+    const QString fifo = m_dir->filePath("logo.png");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QFile conf(m_dir->filePath("gui.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(QString("[mqtt]\nhost=127.0.0.1\nport=%1\n[gui]\ndeviceId=%2\nscreenSaverImg=file://%3\n"
+                       "[log]\nsyslog=false\nstderr=true\n")
+                   .arg(m_broker.port())
+                   .arg(m_dir->filePath("serialnumber"), fifo)
+                   .toUtf8());
+    conf.close();
+    // The vehicle is off: the screen saver is the screen.
+    QVERIFY(m_broker.publish("tessel/board/status",
+                             R"({"service": true, "device": {"active": true, "ignition": false}})", true));
+
+    ChildProcess app;
+    QByteArray err;
+    connect(&app, &QProcess::readyReadStandardError, this, [&] { err += app.readAllStandardError(); });
+    app.setWorkingDirectory(m_dir->path());
+    app.start(KESTREL_APP, {"-f", conf.fileName(), "-d", m_dir->path()});
+    QVERIFY(app.waitForStarted(5000));
+    const bool shown =
+        QTest::qWaitFor([&] { return err.contains("[QML] Screen changed : ScreenSaver"); }, 20000);
+    QVERIFY(m_broker.publish("tessel/board/status", "", true));
+    QVERIFY2(shown, err.right(3000).constData());
+    // Still running its event loop, again and again.
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(answersStatus(m_broker, 5000), err.right(3000).constData());
+        QTest::qWait(500);
+    }
+    QVERIFY2(app.state() == QProcess::Running, err.right(3000).constData());
+    QCOMPARE(err.count("[LocalPicture] WARN: Picture not shown : " + fifo.toUtf8() + " : not a regular file"),
+             1);
+
+    // And a picture the depot sends as a FIFO is refused, so nothing changes.
+    BrokerSubscriber config(m_broker, "tessel/ui/config");
+    QVERIFY(config.start());
+    QVERIFY(m_broker.publish(
+        "tessel/ui/config/set",
+        QJsonDocument(QJsonObject{{"gui", QJsonObject{{"screenSaverImg", fifo}}}}).toJson()));
+    QTRY_VERIFY(err.contains("[Config] WARN: Refusing the whole change, nothing stored : '" + fifo.toUtf8() +
+                             "' for gui/screenSaverImg : not a regular file"));
+    QVERIFY(answersStatus(m_broker, 5000));
+    QVERIFY(config.messages().isEmpty());
+
+    app.terminate();
+    QVERIFY(app.waitForFinished(10000));
+}
+
+QTEST_GUILESS_MAIN(TestRemoteConnection)
+#include "tst_remoteconnection.moc"
