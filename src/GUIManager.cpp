@@ -159,6 +159,9 @@ GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* par
         warn("WARN: Removed a temporary file left by an interrupted save : " + clipped(path));
     loadDeviceId();
     initLog();
+    // Once, at start: the shipped PIN is printed in every manual.
+    if (m_session.defaultPin())
+        warn("WARN: The settings PIN is the shipped default: set your own (gui/settingsPin)");
     initConfig();
     initQml();
     initMqtt();
@@ -259,6 +262,11 @@ void GUIManager::initManagers()
     connect(&m_session, &SessionManager::loginWaitSecsChanged, this, &GUIManager::loginWaitSecsChanged);
     connect(&m_session, &SessionManager::lockedOut, this, &GUIManager::onLockedOut);
     connect(&m_connectionTrial, &ConnectionTrial::rolledBack, this, &GUIManager::onConnectionRolledBack);
+    connect(&m_session, &SessionManager::lockoutEnded, this, &GUIManager::publishStatus);
+    connect(&m_session, &SessionManager::defaultPinChanged, this, [this] {
+        publishStatus();
+        emit defaultPinChanged();
+    });
     connect(&m_displayOffTimer, &QTimer::timeout, this, &GUIManager::onDisplayOffTimeout);
     connect(this, &GUIManager::screenChanged, this, &GUIManager::onScreenChanged);
     connect(&m_inspector, &manager::Inspector::systemRebootStarted, this, [this] {
@@ -675,6 +683,7 @@ void GUIManager::onLockedOut(int wrongPins, int seconds)
                                   .arg(seconds)
                                   .arg(stamp.toString(Qt::TextDate)),
                               stamp));
+    publishStatus();
 }
 
 void GUIManager::onConnectionRolledBack(const QStringList& keys)
@@ -833,10 +842,14 @@ void GUIManager::publishInfo()
 void GUIManager::publishStatus()
 {
     // Retained: it replaces the will a crash left on the broker, so a late subscriber sees the
-    // program as it is.
-    m_mqtt.publish(QJsonDocument(QJsonObject{{"technician", m_session.sessionActive()}, {"service", true}})
-                       .toJson(QJsonDocument::Indented),
-                   base() + "/status", 0, true);
+    // program as it is. The depot reads the PIN's state here: still the shipped one, and the
+    // lock-outs since the last good login.
+    const QJsonObject status{{"technician", m_session.sessionActive()},
+                             {"service", true},
+                             {"defaultPin", m_session.defaultPin()},
+                             {"lockouts", m_session.lockouts()},
+                             {"locked", m_session.locked()}};
+    m_mqtt.publish(QJsonDocument(status).toJson(QJsonDocument::Indented), base() + "/status", 0, true);
 }
 
 void GUIManager::publishConfig()

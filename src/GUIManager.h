@@ -53,6 +53,8 @@ class GUIManager : public QObject
     // Seconds until the PIN entry takes a PIN again after too many wrong ones; 0 when it does.
     Q_PROPERTY(int loginWaitSecs READ loginWaitSecs NOTIFY loginWaitSecsChanged)
     Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY sessionActiveChanged)
+    // The technician's PIN is still the one the program ships with.
+    Q_PROPERTY(bool defaultPin READ defaultPin NOTIFY defaultPinChanged)
 
 public:
     static const QVariantMap Defaults;
@@ -94,6 +96,7 @@ public:
     void setHighVisibility(bool value);
     int loginWaitSecs() const { return m_session.loginWaitSecs(); }
     bool sessionActive() const { return m_session.sessionActive(); }
+    bool defaultPin() const { return m_session.defaultPin(); }
 
     Diagnostics* diagnostics() { return &m_diagnostics; }
     manager::Update* update() { return &m_update; }
@@ -134,6 +137,7 @@ signals:
     void highVisibilityChanged();
     void loginWaitSecsChanged();
     void sessionActiveChanged();
+    void defaultPinChanged();
 
 public slots:
     void settingsLoginRequest(const QString& pin);

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QSaveFile>
 #include <QSettings>
@@ -18,8 +19,8 @@
 using manager::clipped;
 
 namespace {
-// The doubling stops at the longest lock-out long before this; the count is only kept bounded.
-constexpr int kMaxLockoutsKept = 16;
+// A count the depot reads; the doubling stops at the longest lock-out long before this.
+constexpr int kMaxLockoutsKept = 1000000;
 } // namespace
 
 SessionManager::SessionManager(Config& config, QObject* parent)
@@ -29,6 +30,10 @@ SessionManager::SessionManager(Config& config, QObject* parent)
 SessionManager::SessionManager(Config& config, const QString& stateFile, Clock clock, QObject* parent)
     : QObject(parent), m_config(config), m_stateFile(stateFile), m_clock(std::move(clock))
 {
+    if (!m_clock.monotonic)
+        m_clock.monotonic = [] { return QDeadlineTimer::current(Qt::PreciseTimer).deadline(); };
+    if (!m_clock.wall)
+        m_clock.wall = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_timer.setObjectName("sessionTimer");
     m_timer.setParent(this);
     m_timer.setSingleShot(true);
@@ -51,6 +56,12 @@ SessionManager::SessionManager(Config& config, const QString& stateFile, Clock c
     loadLockout();
 }
 
+SessionManager::~SessionManager()
+{
+    if (m_locked || m_wrongPins > 0)
+        saveLockout();
+}
+
 QString SessionManager::defaultStateFile()
 {
     return QCoreApplication::applicationDirPath() + "/login.ini";
@@ -68,15 +79,19 @@ int SessionManager::lockoutSecs(int lockout)
 
 qint64 SessionManager::now() const
 {
-    return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+    return m_clock.monotonic();
 }
 
 qint64 SessionManager::lockoutLeftMsecs() const
 {
-    if (m_lockedUntil == 0)
+    if (!m_locked)
         return 0;
-    // Never more than the lock-out's own length: a clock set back must not stretch it.
-    return std::clamp(m_lockedUntil - now(), qint64(0), qint64(lockoutSecs(m_lockouts)) * 1000);
+    return std::clamp(m_lockoutEnd - now(), qint64(0), qint64(lockoutSecs(m_lockouts)) * 1000);
+}
+
+int SessionManager::wrongPins() const
+{
+    return m_wrongPins > 0 && now() - m_lastWrongPin >= QuietMsecs ? 0 : m_wrongPins;
 }
 
 int SessionManager::loginWaitSecs() const
@@ -89,6 +104,12 @@ void SessionManager::loadUsers()
     m_users.clear();
     const QString pin = m_config.get("gui/settingsPin").toString();
     m_users.append(User{0, "TESSEL", "Admin", pin});
+    const QVariant shipped = m_config.defaults().value("gui/settingsPin");
+    const bool isDefault = shipped.isValid() && pin == shipped.toString();
+    if (isDefault != m_defaultPin) {
+        m_defaultPin = isDefault;
+        emit defaultPinChanged();
+    }
 }
 
 void SessionManager::loginRequest(const QString& pin)
@@ -98,7 +119,9 @@ void SessionManager::loginRequest(const QString& pin)
     qDebug().noquote() << "[SessionManager] Entered PIN    : " + Config::secretMask();
 
     // Refused before the comparison: during a lock-out not even a right guess tells anything.
-    if (lockoutLeftMsecs() > 0) {
+    if (m_locked && lockoutLeftMsecs() == 0)
+        endLockout();
+    if (m_locked) {
         qWarning().noquote()
             << QString("[SessionManager] WARN: Login refused, locked out for %1 more s").arg(loginWaitSecs());
         emit accessDenied();
@@ -109,7 +132,10 @@ void SessionManager::loginRequest(const QString& pin)
         std::find_if(m_users.cbegin(), m_users.cend(), [&pin](const User& u) { return u.pin == pin; });
     if (match == m_users.cend()) {
         qWarning().noquote() << "[SessionManager] WARN: User entered wrong pin";
-        ++m_wrongPins;
+        if (m_wrongPins > 0 && wrongPins() == 0)
+            qInfo().noquote() << "[SessionManager] An hour without a wrong PIN: counting afresh";
+        m_wrongPins = wrongPins() + 1;
+        m_lastWrongPin = now();
         if (m_wrongPins >= WrongPinsAllowed)
             lockOut();
         else
@@ -118,10 +144,9 @@ void SessionManager::loginRequest(const QString& pin)
         return;
     }
 
-    if (m_wrongPins != 0 || m_lockouts != 0 || m_lockedUntil != 0) {
+    if (m_wrongPins != 0 || m_lockouts != 0) {
         m_wrongPins = 0;
         m_lockouts = 0;
-        m_lockedUntil = 0;
         saveLockout();
     }
     m_timer.start(SessionMsec);
@@ -164,7 +189,8 @@ void SessionManager::lockOut()
     m_lockouts = std::min(m_lockouts + 1, kMaxLockoutsKept);
     const int secs = lockoutSecs(m_lockouts);
     m_wrongPins = 0;
-    m_lockedUntil = now() + qint64(secs) * 1000;
+    m_locked = true;
+    m_lockoutEnd = now() + qint64(secs) * 1000;
     saveLockout();
     qWarning().noquote() << QString("[SessionManager] WARN: %1 wrong PINs in a row, logins refused for %2 s")
                                 .arg(wrong)
@@ -172,6 +198,15 @@ void SessionManager::lockOut()
     scheduleLockoutTick();
     emit loginWaitSecsChanged();
     emit lockedOut(wrong, secs);
+}
+
+void SessionManager::endLockout()
+{
+    m_locked = false;
+    m_lockoutEnd = 0;
+    saveLockout();
+    qInfo().noquote() << "[SessionManager] Lock-out over, PINs are compared again";
+    emit lockoutEnded();
 }
 
 void SessionManager::scheduleLockoutTick()
@@ -188,17 +223,11 @@ void SessionManager::scheduleLockoutTick()
 
 void SessionManager::onLockoutTick()
 {
-    const qint64 length = qint64(lockoutSecs(m_lockouts)) * 1000;
-    if (m_lockedUntil != 0 && m_lockedUntil - now() > length) {
-        // The clock was set back: the wait starts again from its full length, no longer.
-        m_lockedUntil = now() + length;
+    const qint64 left = lockoutLeftMsecs();
+    if (m_locked && left == 0)
+        endLockout();
+    else if (m_locked && m_savedLeft - left >= SaveEveryMsecs)
         saveLockout();
-    }
-    if (m_lockedUntil != 0 && lockoutLeftMsecs() == 0) {
-        m_lockedUntil = 0;
-        saveLockout();
-        qInfo().noquote() << "[SessionManager] Lock-out over, PINs are compared again";
-    }
     scheduleLockoutTick();
     emit loginWaitSecsChanged();
 }
@@ -212,18 +241,30 @@ void SessionManager::loadLockout()
         return ok ? std::clamp(value, low, high) : low;
     };
     m_wrongPins = int(number("lockout/wrongPins", 0, WrongPinsAllowed - 1));
+    // The hour without a wrong PIN goes on where it stopped: the time the program was not running
+    // is not known for sure, and so does not count.
+    m_lastWrongPin = now() - number("lockout/quietMsecs", 0, QuietMsecs);
     m_lockouts = int(number("lockout/lockouts", 0, kMaxLockoutsKept));
-    m_lockedUntil = m_lockouts > 0 ? number("lockout/until", 0, std::numeric_limits<qint64>::max()) : 0;
-    if (m_lockedUntil == 0)
+    if (m_lockouts == 0)
         return;
     const qint64 length = qint64(lockoutSecs(m_lockouts)) * 1000;
-    const qint64 left = m_lockedUntil - now();
-    if (left <= 0) {
-        m_lockedUntil = 0;
-        return;
+    qint64 left = 0;
+    if (file.contains("lockout/leftMsecs")) {
+        left = number("lockout/leftMsecs", 0, length);
+    } else {
+        // The earlier format: the end as a date. Read once with the wall clock, never longer than
+        // the lock-out itself.
+        const qint64 until = number("lockout/until", 0, std::numeric_limits<qint64>::max());
+        left = until == 0 ? 0 : std::clamp(until - m_clock.wall(), qint64(0), length);
+        m_locked = left > 0;
+        m_lockoutEnd = now() + left;
+        saveLockout();
     }
-    if (left > length)
-        m_lockedUntil = now() + length;
+    if (left <= 0)
+        return;
+    m_locked = true;
+    m_lockoutEnd = now() + left;
+    m_savedLeft = left;
     qWarning().noquote() << QString("[SessionManager] WARN: Locked out from before the start, logins refused "
                                     "for %1 more s")
                                 .arg(loginWaitSecs());
@@ -232,10 +273,15 @@ void SessionManager::loadLockout()
 
 void SessionManager::saveLockout()
 {
+    const qint64 left = lockoutLeftMsecs();
+    const qint64 quiet = m_wrongPins > 0 ? std::clamp(now() - m_lastWrongPin, qint64(0), QuietMsecs) : 0;
     const QByteArray text = "[lockout]\nwrongPins=" + QByteArray::number(m_wrongPins) +
                             "\nlockouts=" + QByteArray::number(m_lockouts) +
-                            "\nuntil=" + QByteArray::number(m_lockedUntil) + "\n";
-    // Written beside the old file and renamed over it: a power cut leaves one or the other whole.
+                            "\nleftMsecs=" + QByteArray::number(left) +
+                            "\nquietMsecs=" + QByteArray::number(quiet) + "\n";
+    m_savedLeft = left;
+    // Written beside the old file, synced and renamed over it: a power cut leaves one or the other
+    // whole.
     QSaveFile file(m_stateFile);
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
     if (saved)

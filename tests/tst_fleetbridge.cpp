@@ -1,18 +1,22 @@
 // The fleet bridge between two real brokers: the device's (shipped configuration, generated
-// passwords, the bridge fleet-bridge.sh writes) and a depot stand-in with TLS and client
-// certificates made here. The depot sees the user interface's info, status and configuration
-// under the device's prefix and changes its configuration there, also after a depot restart.
+// passwords, the bridge fleet-bridge.sh writes) and a depot stand-in configured as docs/fleet.md
+// shows, with TLS, client certificates and a revocation list made here. The depot sees the user
+// interface's info, status and configuration under the device's prefix and changes its
+// configuration there, also after a depot restart; a revoked certificate is shut out.
 #include "Common/Config.h"
 #include "GUIManager.h"
 #include "support/BrokerFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -20,6 +24,24 @@ namespace {
 const QString kPackaging = QStringLiteral(KESTREL_SOURCE_DIR "/packaging/broker");
 const QString kSerial = QStringLiteral("K20261213");
 const QString kPrefix = QStringLiteral("validators/K20261213");
+const QString kStolen = QStringLiteral("K20261214");
+const QString kDepotDir = QStringLiteral("/etc/mosquitto/depot/");
+
+// The fenced block of docs/fleet.md that holds the line, with the depot's paths in dir.
+QString depotBlock(const QString& line, const QString& dir)
+{
+    QFile doc(QStringLiteral(KESTREL_SOURCE_DIR "/docs/fleet.md"));
+    if (!doc.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList parts = QString::fromUtf8(doc.readAll()).split("```");
+    for (int i = 1; i < parts.size(); i += 2) {
+        if (parts.at(i).contains(line)) {
+            QString block = parts.at(i).section('\n', 1);
+            return block.replace(kDepotDir, dir + '/');
+        }
+    }
+    return {};
+}
 
 bool run(const QString& program, const QStringList& args, QString* output = nullptr)
 {
@@ -47,8 +69,10 @@ private slots:
 
     void statesReachTheDepot();
     void configurationFromTheDepot();
+    void pinFromTheDepot();
     void onlyConfigurationComesIn_data();
     void onlyConfigurationComesIn();
+    void revokedDeviceShutOut();
     void depotRestartSurvived();
     void badArguments_data();
     void badArguments();
@@ -56,9 +80,13 @@ private slots:
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     bool makeCertificate(const QString& name, const QString& commonName, bool server = false);
+    // Whether a client with this certificate gets through to the depot.
+    bool connectsToDepot(const QString& certificate);
     // Sends a change from the depot and waits for the program to apply and republish it.
     void changeFromDepot(int shutdownDelaySec);
     QJsonObject lastAtDepot(const QString& subTopic) const;
+    // The authority's revocation list, written again from its database into crl.pem.
+    bool writeRevocationList();
 
     QTemporaryDir m_dir;
     BrokerFixture m_depot;
@@ -108,24 +136,28 @@ void TestFleetBridge::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(makeCertificate("ca", "Depot CA"));
-    QVERIFY(makeCertificate("depot", "localhost", true));
+    QVERIFY(makeCertificate("server", "localhost", true));
     QVERIFY(makeCertificate("device", kSerial));
+    QVERIFY(makeCertificate("stolen", kStolen));
     QVERIFY(makeCertificate("operator", "depot-operator"));
 
-    // The depot: TLS only, a certificate per client whose name is its user; a device may use its
-    // own prefix only.
-    QFile acl(path("depot.acl"));
-    QVERIFY(acl.open(QIODevice::WriteOnly));
-    acl.write("pattern readwrite validators/%u/#\n"
-              "user depot-operator\n"
-              "topic readwrite validators/#\n");
-    acl.close();
-    const QString depotConfig =
-        QString("listener @PORT@ 127.0.0.1\n"
-                "cafile %1\ncertfile %2\nkeyfile %3\n"
-                "require_certificate true\nuse_identity_as_username true\n"
-                "allow_anonymous false\nacl_file %4\n")
-            .arg(path("ca.crt"), path("depot.crt"), path("depot.key"), path("depot.acl"));
+    // The depot as the page shows it: TLS only, a certificate per client whose name is its user, a
+    // list of revoked certificates (empty for now); a device may use its own prefix only.
+    const QString caConfig = depotBlock("default_ca", m_dir.path());
+    QVERIFY(caConfig.contains(path("ca/index.txt")));
+    for (const auto& [name, text] : {std::pair<QString, QString>{"ca.cnf", caConfig},
+                                     {"acl", depotBlock("pattern readwrite", m_dir.path())},
+                                     {"ca/index.txt", QString()},
+                                     {"ca/crlnumber", QString("01\n")}}) {
+        QVERIFY(QDir(m_dir.path()).mkpath(QFileInfo(path(name)).path()));
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    QVERIFY(writeRevocationList());
+    QString depotConfig = depotBlock("listener 8883", m_dir.path());
+    QCOMPARE(depotConfig.count("listener 8883\n"), 1);
+    depotConfig.replace("listener 8883\n", "listener @PORT@ 127.0.0.1\n");
     QVERIFY2(m_depot.startWithConfig(depotConfig), qPrintable(m_depot.errorString()));
     m_depot.setClientOptions(
         {"--cafile", path("ca.crt"), "--cert", path("operator.crt"), "--key", path("operator.key")});
@@ -177,6 +209,29 @@ void TestFleetBridge::cleanupTestCase()
     m_gui.reset();
 }
 
+bool TestFleetBridge::writeRevocationList()
+{
+    // As the page says: written aside, then moved over the one the broker reads.
+    return run("openssl", {"ca", "-config", path("ca.cnf"), "-keyfile", path("ca.key"), "-cert",
+                           path("ca.crt"), "-gencrl", "-out", path("crl.pem.new")}) &&
+           ::rename(QFile::encodeName(path("crl.pem.new")).constData(),
+                    QFile::encodeName(path("crl.pem")).constData()) == 0;
+}
+
+bool TestFleetBridge::connectsToDepot(const QString& certificate)
+{
+    QString output;
+    const bool ok =
+        run("mosquitto_pub",
+            {"-h", m_depot.host(), "-p", QString::number(m_depot.port()), "--cafile", path("ca.crt"),
+             "--cert", path(certificate + ".crt"), "--key", path(certificate + ".key"), "-q", "1", "-t",
+             "validators/probe/" + certificate, "-m", "probe"},
+            &output);
+    if (!ok)
+        qInfo().noquote() << certificate << "refused:" << output.trimmed();
+    return ok;
+}
+
 QJsonObject TestFleetBridge::lastAtDepot(const QString& subTopic) const
 {
     const auto messages = m_atDepot->messages(kPrefix + subTopic);
@@ -189,6 +244,7 @@ void TestFleetBridge::statesReachTheDepot()
     QVERIFY(m_atDepot->waitForTopic(kPrefix + "/ui/info"));
     QVERIFY(m_atDepot->waitForTopic(kPrefix + "/ui/config"));
     QCOMPARE(lastAtDepot("/ui/status").value("service"), QJsonValue(true));
+    QCOMPARE(lastAtDepot("/ui/status").value("defaultPin"), QJsonValue(true));
     QCOMPARE(lastAtDepot("/ui/info").value("version").toString(), QCoreApplication::applicationVersion());
     // The broker password stays masked on its way out.
     QCOMPARE(lastAtDepot("/ui/config").value("mqtt").toObject().value("password").toString(),
@@ -211,6 +267,21 @@ void TestFleetBridge::changeFromDepot(int shutdownDelaySec)
 void TestFleetBridge::configurationFromTheDepot()
 {
     changeFromDepot(m_config->get("gui/shutdownDelaySec").toInt() + 11);
+}
+
+// One PIN per validator, set as the page shows; the depot reads on the status that the shipped one
+// is gone, and the PIN itself never comes back.
+void TestFleetBridge::pinFromTheDepot()
+{
+    m_atDepot->clear();
+    const QJsonObject change{{"gui", QJsonObject{{"settingsPin", "739150"}}}};
+    QVERIFY(m_depot.publish(kPrefix + "/ui/config/set", QJsonDocument(change).toJson(), false, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_config->get("gui/settingsPin").toString(), QString("739150"), 5000);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return lastAtDepot("/ui/status").value("defaultPin") == QJsonValue(false); }, 5000));
+    QVERIFY(m_atDepot->waitForTopic(kPrefix + "/ui/config"));
+    for (const auto& message : m_atDepot->messages())
+        QVERIFY(message.topic == kPrefix + "/ui/config/set" || !message.payload.contains("739150"));
 }
 
 void TestFleetBridge::onlyConfigurationComesIn_data()
@@ -248,6 +319,23 @@ void TestFleetBridge::onlyConfigurationComesIn()
     for (const auto& message : everything.messages())
         seen = seen || message.payload == payload;
     QCOMPARE(seen, arrives);
+}
+
+// A stolen validator is shut out by revoking its certificate and reloading the depot's broker; the
+// rest of the fleet, the bridged device among it, goes on.
+void TestFleetBridge::revokedDeviceShutOut()
+{
+    QVERIFY(connectsToDepot("stolen"));
+    QVERIFY(run("openssl", {"ca", "-config", path("ca.cnf"), "-keyfile", path("ca.key"), "-cert",
+                            path("ca.crt"), "-revoke", path("stolen.crt")}));
+    QVERIFY(writeRevocationList());
+    QVERIFY2(m_depot.reload(), qPrintable(m_depot.errorString()));
+
+    QVERIFY(!connectsToDepot("stolen"));
+    // Refused for its certificate, by the depot.
+    QTRY_VERIFY(m_depot.log().contains("certificate verify failed"));
+    QVERIFY(connectsToDepot("device"));
+    changeFromDepot(m_config->get("gui/shutdownDelaySec").toInt() + 7);
 }
 
 void TestFleetBridge::depotRestartSurvived()

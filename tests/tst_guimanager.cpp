@@ -72,6 +72,19 @@ QJsonObject json(const QByteArray& payload)
     return QJsonDocument::fromJson(payload).object();
 }
 
+// The program's status on "tessel/ui/status", with the shipped PIN and no lock-out unless told.
+QJsonObject statusOf(bool technician, const QJsonObject& pin = {})
+{
+    QJsonObject status{{"technician", technician},
+                       {"service", true},
+                       {"defaultPin", true},
+                       {"lockouts", 0},
+                       {"locked", false}};
+    for (auto it = pin.begin(); it != pin.end(); ++it)
+        status.insert(it.key(), it.value());
+    return status;
+}
+
 QStringList topics(const QList<BrokerSubscriber::Message>& messages, const QString& except = QString())
 {
     QStringList result;
@@ -138,6 +151,9 @@ private slots:
     void readersOffForTheVisit_data();
     void readersOffForTheVisit();
     void wrongPinLockout();
+    void lockoutsReachTheStatus();
+    void shippedPinReported_data();
+    void shippedPinReported();
     void brokerLossShowsOutOfOrderOnlyWhenAllowed_data();
     void brokerLossShowsOutOfOrderOnlyWhenAllowed();
     void remoteRequestsAnswered();
@@ -186,6 +202,8 @@ private:
     bool waitConnected(GUIManager& gm);
     // Every earlier publication of the program has reached sub (which must see "tessel/ui/info").
     bool settle(BrokerSubscriber& sub);
+    // Whether the status a late subscriber is told first becomes this one within 10 s.
+    bool retainedStatusBecomes(const QJsonObject& expected);
     void publish(const QString& topic, const QByteArray& payload)
     {
         QVERIFY(m_broker.publish(topic, payload));
@@ -463,8 +481,7 @@ void TestGUIManager::sessionHoldsTheScreen()
     gm->setMaintenanceScreen();
     QCOMPARE(gm->screen(), QString("Settings"));
     // The status retained at connection comes first.
-    QTRY_VERIFY(!status.messages().isEmpty() && json(status.messages().last().payload) ==
-                                                    QJsonObject({{"technician", true}, {"service", true}}));
+    QTRY_VERIFY(!status.messages().isEmpty() && json(status.messages().last().payload) == statusOf(true));
 
     // Results and status changes leave the technician alone.
     publish("tessel/zuv/rfid/scanned", result(true, 5, 0));
@@ -593,6 +610,78 @@ void TestGUIManager::wrongPinLockout()
     QVERIFY(!gm->session().sessionActive());
 }
 
+// The depot hears of every lock-out on the retained status: as it starts, as it ends, and that the
+// count starts again at a good login.
+void TestGUIManager::lockoutsReachTheStatus()
+{
+    auto gm = makeManager();
+    QVERIFY(waitConnected(*gm));
+    for (int i = 0; i < 5; ++i)
+        gm->settingsLoginRequest("0000");
+    QVERIFY(retainedStatusBecomes(statusOf(false, {{"lockouts", 1}, {"locked", true}})));
+
+    // Its end without the half minute: the program starts again with 1.5 s of it left.
+    gm.reset();
+    {
+        QSettings state(m_dir->filePath("login.ini"), QSettings::IniFormat);
+        QCOMPARE(state.value("lockout/lockouts").toInt(), 1);
+        QVERIFY(state.value("lockout/leftMsecs").toInt() > 25000);
+        state.setValue("lockout/leftMsecs", 1500);
+    }
+    BrokerSubscriber status(m_broker, "tessel/ui/status");
+    QVERIFY(status.start());
+    status.clear(); // the retained one
+    gm = std::make_unique<GUIManager>(*m_config, m_dir->filePath("events.ini"));
+    const auto seen = [&status](const QJsonObject& expected) {
+        return QTest::qWaitFor(
+            [&] {
+                for (const BrokerSubscriber::Message& m : status.messages())
+                    if (json(m.payload) == expected)
+                        return true;
+                return false;
+            },
+            5000);
+    };
+    QVERIFY(seen(statusOf(false, {{"lockouts", 1}, {"locked", true}})));
+    QVERIFY(seen(statusOf(false, {{"lockouts", 1}, {"locked", false}})));
+    QVERIFY(retainedStatusBecomes(statusOf(false, {{"lockouts", 1}, {"locked", false}})));
+    gm->settingsLoginRequest("4826");
+    QVERIFY(retainedStatusBecomes(statusOf(true)));
+}
+
+void TestGUIManager::shippedPinReported_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<bool>("shipped");
+    QTest::newRow("shipped PIN") << QVariantMap() << true;
+    QTest::newRow("own PIN") << QVariantMap{{"gui/settingsPin", "739150"}} << false;
+}
+
+// One warning at start while the PIN is the shipped one, and the status says so until the depot
+// sets its own (or puts the shipped one back); never the PIN itself.
+void TestGUIManager::shippedPinReported()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(bool, shipped);
+    const QString warning =
+        "[GUIManager] WARN: The settings PIN is the shipped default: set your own (gui/settingsPin)";
+    LogCapture log;
+    auto gm = makeManager(settings);
+    QVERIFY(waitConnected(*gm));
+    QCOMPARE(log.count(QtWarningMsg, warning), shipped ? 1 : 0);
+    QCOMPARE(gm->property("defaultPin").toBool(), shipped);
+    QVERIFY(retainedStatusBecomes(statusOf(false, {{"defaultPin", shipped}})));
+
+    QSignalSpy changed(gm.get(), &GUIManager::defaultPinChanged);
+    publish("tessel/ui/config/set", configSet({{"gui/settingsPin", shipped ? "739150" : "4826"}}));
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(gm->defaultPin(), !shipped);
+    QVERIFY(retainedStatusBecomes(statusOf(false, {{"defaultPin", !shipped}})));
+    QCOMPARE(log.count(QtWarningMsg, warning), shipped ? 1 : 0);
+    QVERIFY(!log.contains("4826"));
+    QVERIFY(!log.contains("739150"));
+}
+
 void TestGUIManager::brokerLossShowsOutOfOrderOnlyWhenAllowed_data()
 {
     QTest::addColumn<QString>("situation");
@@ -649,8 +738,7 @@ void TestGUIManager::remoteRequestsAnswered()
 
     publish("tessel/ui/status/get", "");
     QVERIFY(sub.waitForTopic("tessel/ui/status"));
-    QCOMPARE(json(sub.messages("tessel/ui/status").last().payload),
-             (QJsonObject{{"technician", false}, {"service", true}}));
+    QCOMPARE(json(sub.messages("tessel/ui/status").last().payload), statusOf(false));
 
     publish("tessel/ui/info/get", "{}");
     QVERIFY(sub.waitForTopic("tessel/ui/info"));
@@ -1152,26 +1240,28 @@ void TestGUIManager::statusRetainedOverTheWill()
         QVERIFY(m_broker.restart()); // forgets what was retained
         QVERIFY(waitConnected(*gm));
     }
-    // What a late subscriber is told first, retained; each look starts a new subscriber.
-    const auto retainedBecomes = [this](const QJsonObject& expected) {
-        QJsonObject seen;
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            BrokerSubscriber late(m_broker, "tessel/ui/status");
-            if (late.start() && late.waitForTopic("tessel/ui/status", 1000)) {
-                const BrokerSubscriber::Message m = late.messages().first();
-                seen = m.retained ? json(m.payload) : QJsonObject();
-                if (seen == expected)
-                    return true;
-            }
-            QTest::qWait(100);
-        }
-        qWarning().noquote() << "retained:" << QJsonDocument(seen).toJson(QJsonDocument::Compact);
-        return false;
-    };
-    QVERIFY(retainedBecomes({{"technician", false}, {"service", true}}));
+    QVERIFY(retainedStatusBecomes(statusOf(false)));
     gm->settingsLoginRequest("4826");
-    QVERIFY(retainedBecomes({{"technician", true}, {"service", true}}));
+    QVERIFY(retainedStatusBecomes(statusOf(true)));
+}
+
+bool TestGUIManager::retainedStatusBecomes(const QJsonObject& expected)
+{
+    // What a late subscriber is told first, retained; each look starts a new subscriber.
+    QJsonObject seen;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        BrokerSubscriber late(m_broker, "tessel/ui/status");
+        if (late.start() && late.waitForTopic("tessel/ui/status", 1000)) {
+            const BrokerSubscriber::Message m = late.messages().first();
+            seen = m.retained ? json(m.payload) : QJsonObject();
+            if (seen == expected)
+                return true;
+        }
+        QTest::qWait(100);
+    }
+    qWarning().noquote() << "retained:" << QJsonDocument(seen).toJson(QJsonDocument::Compact);
+    return false;
 }
 
 void TestGUIManager::lastWillAfterSigkill()

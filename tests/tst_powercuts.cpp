@@ -141,7 +141,7 @@ QString reportProblem(const QDir& dir)
 QString loginStateProblem(const QString& path)
 {
     static const QRegularExpression whole(
-        QStringLiteral("^\\[lockout\\]\nwrongPins=[0-4]\nlockouts=0\nuntil=0\n$"));
+        QStringLiteral("^\\[lockout\\]\nwrongPins=[0-4]\nlockouts=0\nleftMsecs=0\nquietMsecs=\\d+\n$"));
     const QByteArray text = readAll(path);
     return whole.match(QString::fromUtf8(text)).hasMatch()
                ? QString()

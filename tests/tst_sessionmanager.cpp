@@ -54,12 +54,13 @@ class TestSessionManager : public QObject
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<Config> m_config;
-    qint64 m_now = 0; // the sessions' clock, in milliseconds since the epoch
+    qint64 m_now = 0;  // the sessions' monotonic clock, in milliseconds
+    qint64 m_wall = 0; // the wall clock, in milliseconds since the epoch
 
     QString stateFile() const { return m_dir.filePath("login.ini"); }
     SessionManager::Clock clock()
     {
-        return [this] { return m_now; };
+        return {[this] { return m_now; }, [this] { return m_wall; }};
     }
     QTimer* sessionTimer(SessionManager& session)
     {
@@ -69,11 +70,17 @@ private:
     {
         return session.findChild<QTimer*>("lockoutTimer", Qt::FindDirectChildrenOnly);
     }
-    // Moves the clock and lets the lock-out timer see it, as its own timeout would.
+    // Time passes, and the lock-out timer sees it, as its own timeout would.
     void advance(SessionManager& session, qint64 msecs)
     {
         m_now += msecs;
+        m_wall += msecs;
         QVERIFY(QMetaObject::invokeMethod(&session, "onLockoutTick"));
+    }
+    QByteArray readStateFile()
+    {
+        QFile file(stateFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     void writeStateFile(const QByteArray& text)
     {
@@ -87,7 +94,8 @@ private slots:
     {
         QFile::remove(m_dir.filePath("gui.conf"));
         QFile::remove(stateFile());
-        m_now = QDateTime(QDate(2031, 5, 6), QTime(7, 30)).toMSecsSinceEpoch();
+        m_now = 5000000;
+        m_wall = QDateTime(QDate(2031, 5, 6), QTime(7, 30)).toMSecsSinceEpoch();
         m_config = std::make_unique<Config>(m_dir.filePath("gui.conf"), GUIManager::Defaults);
     }
     void cleanup() { m_config.reset(); }
@@ -153,8 +161,10 @@ private slots:
         }
     }
 
-    // Steps: "wrong" and "right" PINs, "+N"/"-N" seconds on the clock, "restart" (a new session
-    // manager on the same file; "restart+N" with the clock moved N seconds while none runs), "logout".
+    // Steps: "wrong" and "right" PINs; "+N" seconds passing; "wall+N"/"wall-N", the wall clock set
+    // forward or back; "restart" (a new session manager on the same file; "restart+N" after N
+    // seconds off, the monotonic clock starting afresh as after a reboot); "cut", a power cut (the
+    // file as last written, then a restart); "logout".
     void lockout_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -194,12 +204,41 @@ private slots:
             << false;
         QTest::newRow("restart keeps the doubling")
             << five + QStringList{"+30", "restart"} + five << QList<int>{30, 60} << 60 << false;
-        QTest::newRow("lock-out ran out while stopped")
-            << five + QStringList{"restart+40", "right"} << QList<int>{30} << 0 << true;
-        QTest::newRow("clock set back: no longer than the lock-out")
-            << five + QStringList{"-3600"} << QList<int>{30} << 30 << false;
-        QTest::newRow("clock set back, then the lock-out's length")
-            << five + QStringList{"-3600", "+30", "right"} << QList<int>{30} << 0 << true;
+        QTest::newRow("time off does not count")
+            << five + QStringList{"restart+40", "right"} << QList<int>{30} << 30 << false;
+        QTest::newRow("restart mid-wait: the rest")
+            << five + QStringList{"+20", "restart"} << QList<int>{30} << 10 << false;
+        QTest::newRow("restart mid-wait, then the rest")
+            << five + QStringList{"+20", "restart+600", "+10", "right"} << QList<int>{30} << 0 << true;
+        QTest::newRow("power cut before a save: all of it")
+            << five + QStringList{"+5", "cut"} << QList<int>{30} << 30 << false;
+        QTest::newRow("power cut: from the last save")
+            << five + QStringList{"+12", "cut"} << QList<int>{30} << 18 << false;
+        QTest::newRow("wall clock forward: no effect")
+            << five + QStringList{"wall+86400", "right"} << QList<int>{30} << 30 << false;
+        QTest::newRow("wall clock back: no effect")
+            << five + QStringList{"wall-3600", "+30", "right"} << QList<int>{30} << 0 << true;
+        QTest::newRow("wall clock forward at restart: no effect")
+            << five + QStringList{"+10", "restart", "wall+86400", "right"} << QList<int>{30} << 20 << false;
+        QTest::newRow("quiet hour: counted afresh")
+            << times(4, "wrong") + QStringList{"+3600"} + times(4, "wrong") << QList<int>() << 0 << false;
+        QTest::newRow("quiet hour: then five")
+            << times(4, "wrong") + QStringList{"+3600"} + five << QList<int>{30} << 30 << false;
+        QTest::newRow("quiet hour: not before")
+            << times(4, "wrong") + QStringList{"+3599", "wrong"} << QList<int>{30} << 30 << false;
+        QTest::newRow("quiet hour: each wrong PIN starts it again")
+            << times(3, "wrong") + QStringList{"+3000", "wrong", "+3000", "wrong"} << QList<int>{30} << 30
+            << false;
+        QTest::newRow("quiet hour: not by the wall clock")
+            << times(4, "wrong") + QStringList{"wall+3600", "wrong"} << QList<int>{30} << 30 << false;
+        QTest::newRow("quiet hour across a restart: time off does not count")
+            << times(4, "wrong") + QStringList{"+1800", "restart+7200", "+1799", "wrong"} << QList<int>{30}
+            << 30 << false;
+        QTest::newRow("quiet hour across a restart: running time adds up")
+            << times(4, "wrong") + QStringList{"+1800", "restart+7200", "+1800", "wrong"} << QList<int>() << 0
+            << false;
+        QTest::newRow("quiet hour keeps the doubling")
+            << five + QStringList{"+30", "+3600"} + five << QList<int>{30, 60} << 60 << false;
     }
     void lockout()
     {
@@ -224,11 +263,21 @@ private slots:
                 session->loginRequest("4826");
             } else if (step == "logout") {
                 session->logoutRequest();
-            } else if (step.startsWith("restart")) {
+            } else if (step.startsWith("restart") || step == "cut") {
+                const QByteArray lastSaved = readStateFile();
                 session.reset();
-                m_now += step.mid(7).toLongLong() * 1000;
+                if (step == "cut")
+                    writeStateFile(lastSaved);
+                const qint64 off = step.mid(7).toLongLong() * 1000;
+                if (off > 0) {
+                    m_wall += off;
+                    m_now = 1000; // a reboot
+                }
                 session = std::make_unique<SessionManager>(*m_config, stateFile(), clock());
                 watch();
+            } else if (step.startsWith("wall")) {
+                m_wall += step.mid(4).toLongLong() * 1000;
+                QVERIFY(QMetaObject::invokeMethod(session.get(), "onLockoutTick"));
             } else {
                 advance(*session, step.toLongLong() * 1000);
             }
@@ -237,7 +286,57 @@ private slots:
         QCOMPARE(session->loginWaitSecs(), wait);
         QCOMPARE(session->property("loginWaitSecs").toInt(), wait);
         QCOMPARE(session->sessionActive(), active);
+        QCOMPARE(session->locked(), wait > 0);
         QCOMPARE(lockoutTimer(*session)->isActive(), wait > 0);
+    }
+
+    // What the depot is told: lock-outs since the last good login, and whether one holds now.
+    void lockoutsCountedUntilGoodLogin()
+    {
+        SessionManager session(*m_config, stateFile(), clock());
+        QSignalSpy ended(&session, &SessionManager::lockoutEnded);
+        for (int round = 1; round <= 2; ++round) {
+            for (int i = 0; i < 5; ++i)
+                session.loginRequest("1111");
+            QVERIFY(session.locked());
+            QCOMPARE(session.lockouts(), round);
+            advance(session, SessionManager::lockoutSecs(round) * 1000 - 1);
+            QCOMPARE(ended.count(), round - 1);
+            advance(session, 1);
+            QCOMPARE(ended.count(), round);
+            QVERIFY(!session.locked());
+            QCOMPARE(session.lockouts(), round);
+        }
+        session.loginRequest("4826");
+        QCOMPARE(session.lockouts(), 0);
+        QCOMPARE(ended.count(), 2);
+    }
+
+    void defaultPin_data()
+    {
+        QTest::addColumn<QVariant>("configured"); // invalid: not set
+        QTest::addColumn<bool>("isDefault");
+        QTest::newRow("not set") << QVariant() << true;
+        QTest::newRow("set to the shipped one") << QVariant("4826") << true;
+        QTest::newRow("own") << QVariant("739150") << false;
+        QTest::newRow("empty") << QVariant("") << false;
+    }
+    void defaultPin()
+    {
+        QFETCH(QVariant, configured);
+        QFETCH(bool, isDefault);
+        if (configured.isValid())
+            m_config->set("gui/settingsPin", configured);
+        SessionManager session(*m_config, stateFile(), clock());
+        QCOMPARE(session.defaultPin(), isDefault);
+
+        // A change of the PIN is told once, whichever way it goes.
+        QSignalSpy changed(&session, &SessionManager::defaultPinChanged);
+        m_config->set("gui/settingsPin", isDefault ? "5551" : "4826");
+        QCOMPARE(session.defaultPin(), !isDefault);
+        QCOMPARE(changed.count(), 1);
+        m_config->set("gui/showCursor", false);
+        QCOMPARE(changed.count(), 1);
     }
 
     // Refused without a comparison: the same answer and log whatever was entered.
@@ -296,8 +395,8 @@ private slots:
         QVERIFY(log.contains(QtInfoMsg, "[SessionManager] Lock-out over, PINs are compared again"));
     }
 
-    // What another hand, a corrupt disk or a clock far off leaves in the file: never more than
-    // the lock-out it claims, never a crash.
+    // What another hand, a corrupt disk, a clock far off or the earlier format (the end as a date)
+    // leaves in the file: never more than the lock-out it claims, never a crash.
     void lockoutFile_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -311,13 +410,27 @@ private slots:
         QTest::newRow("two wrong") << QByteArray("[lockout]\nwrongPins=2\nlockouts=0\nuntil=0\n") << 0 << 3;
         QTest::newRow("count too high") << QByteArray("[lockout]\nwrongPins=99\n") << 0 << 1;
         QTest::newRow("negative") << QByteArray("[lockout]\nwrongPins=-3\nlockouts=-1\nuntil=-5\n") << 0 << 5;
-        QTest::newRow("100 s left of a 30 s lock-out")
+        const QByteArray past =
+            QByteArray::number(QDateTime(QDate(2031, 5, 6), QTime(7, 29)).toMSecsSinceEpoch());
+        QTest::newRow("end date: 100 s left of a 30 s lock-out")
             << "[lockout]\nwrongPins=0\nlockouts=1\nuntil=" + until + "\n"
             << 30 << 5;
-        QTest::newRow("100 s left of a 2 min lock-out")
+        QTest::newRow("end date: 100 s left of a 2 min lock-out")
             << "[lockout]\nwrongPins=0\nlockouts=3\nuntil=" + until + "\n"
             << 100 << 5;
+        QTest::newRow("end date passed") << "[lockout]\nlockouts=2\nuntil=" + past + "\n" << 0 << 5;
+        QTest::newRow("end date far off")
+            << QByteArray("[lockout]\nlockouts=1\nuntil=9223372036854775807\n") << 30 << 5;
         QTest::newRow("end without a lock-out") << "[lockout]\nlockouts=0\nuntil=" + until + "\n" << 0 << 5;
+        QTest::newRow("12 s left") << QByteArray("[lockout]\nlockouts=1\nleftMsecs=11500\n") << 12 << 5;
+        QTest::newRow("more left than the lock-out")
+            << QByteArray("[lockout]\nlockouts=1\nleftMsecs=86400000\n") << 30 << 5;
+        QTest::newRow("left, and an end date") << "[lockout]\nlockouts=1\nleftMsecs=0\nuntil=" + until + "\n"
+                                               << 0 << 5;
+        QTest::newRow("four wrong, the hour almost over")
+            << QByteArray("[lockout]\nwrongPins=4\nquietMsecs=3599000\n") << 0 << 1;
+        QTest::newRow("four wrong, the hour over")
+            << QByteArray("[lockout]\nwrongPins=4\nquietMsecs=3600000\n") << 0 << 5;
     }
     void lockoutFile()
     {

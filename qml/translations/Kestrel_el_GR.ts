@@ -559,6 +559,10 @@ Try again in %1 min</source>
         <source>Are you sure?</source>
         <translation>Είστε βέβαιοι;</translation>
     </message>
+    <message>
+        <source>Default PIN in use: set your own</source>
+        <translation>Εργοστασιακό PIN σε χρήση: ορίστε δικό σας</translation>
+    </message>
 </context>
 <context>
     <name>Network</name>

@@ -71,6 +71,14 @@ void FakeManager::setSessionActive(bool active)
     emit sessionActiveChanged();
 }
 
+void FakeManager::setDefaultPin(bool shipped)
+{
+    if (shipped == m_defaultPin)
+        return;
+    m_defaultPin = shipped;
+    emit defaultPinChanged();
+}
+
 void FakeManager::setTransaction(const QVariantMap& transaction)
 {
     m_context->setContextProperty("transaction", transaction);

@@ -17,7 +17,7 @@ class FakeManager : public QObject
                 "maintenanceRequests,saveRequests,savedDeviceId,loginRequests,lastLoginPin,"
                 "logoutRequests,lastPowerRequest,setTransaction,emitError,setMarkedTranslation,"
                 "resetRecords,recorded,setScreen,translationSources,programTexts,eventNames,setLoginWaitSecs,"
-                "setSessionActive,readerPopups")
+                "setSessionActive,readerPopups,setDefaultPin")
     Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY deviceIdChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
@@ -33,6 +33,7 @@ class FakeManager : public QObject
     Q_PROPERTY(int shutdownDelaySec MEMBER m_shutdownDelaySec NOTIFY shutdownDelaySecChanged)
     Q_PROPERTY(int loginWaitSecs READ loginWaitSecs NOTIFY loginWaitSecsChanged)
     Q_PROPERTY(bool sessionActive READ sessionActive NOTIFY sessionActiveChanged)
+    Q_PROPERTY(bool defaultPin READ defaultPin NOTIFY defaultPinChanged)
     // Set by the test runner from tests/qml/fakes/manager/*.qml.
     Q_PROPERTY(QObject* diagnostics MEMBER m_diagnostics CONSTANT)
     Q_PROPERTY(QObject* clock MEMBER m_clock CONSTANT)
@@ -65,6 +66,8 @@ public:
     Q_INVOKABLE void setLoginWaitSecs(int secs);
     bool sessionActive() const { return m_sessionActive; }
     Q_INVOKABLE void setSessionActive(bool active);
+    bool defaultPin() const { return m_defaultPin; }
+    Q_INVOKABLE void setDefaultPin(bool shipped);
 
     Q_INVOKABLE void setTransaction(const QVariantMap& transaction);
     Q_INVOKABLE void emitError(const QString& error) { emit errorOccured(error); }
@@ -93,6 +96,7 @@ signals:
     void shutdownDelaySecChanged();
     void loginWaitSecsChanged();
     void sessionActiveChanged();
+    void defaultPinChanged();
     void errorOccured(const QString& error);
     void settingsAccessGranted();
     void settingsAccessDenied();
@@ -154,6 +158,8 @@ private:
     int m_shutdownDelaySec = 60;
     int m_loginWaitSecs = 0;
     bool m_sessionActive = false;
+    // As on a device fresh from the factory.
+    bool m_defaultPin = true;
     QObject* m_diagnostics = nullptr;
     QObject* m_clock = nullptr;
     QObject* m_update = nullptr;

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import "qrc:/qml/controls"
 
 // The settings shell inside the real window: menu, title bar, options and leaving the area.
 KestrelTestCase {
@@ -20,8 +21,46 @@ KestrelTestCase {
         waitForRendering(shell);
     }
 
+    function cleanup() {
+        manager.setDefaultPin(true);
+    }
+
     function entry(key) {
         return find(shell, "entry_" + key);
+    }
+
+    function test_defaultPinNotice_data() {
+        return [
+            { tag: "shipped PIN", shipped: true },
+            { tag: "own PIN", shipped: false }
+        ];
+    }
+
+    // A line over the menu while the PIN is the shipped one, whole on one line in either language;
+    // every row stays on screen below it, and takes the room back once the PIN is changed.
+    function test_defaultPinNotice(row) {
+        manager.setDefaultPin(row.shipped);
+        waitForRendering(shell);
+        const notice = find(shell, "defaultPinNotice");
+        compare(notice.visible, row.shipped);
+        const menu = find(shell, "settingsMenu");
+        if (row.shipped) {
+            verifyShown(notice);
+            const text = find(notice, "defaultPinText");
+            compare(text.text, tr("Main", "Default PIN in use: set your own"));
+            verify(text.lineCount === 1 && text.contentWidth <= notice.width - 2 * 8,
+                   text.text + " is " + text.contentWidth + " px wide in " + notice.width);
+            verify(text.contentHeight <= notice.height, text.text + " is too high");
+        }
+        const top = menu.mapToItem(null, 0, 0).y;
+        compare(top, notice.mapToItem(null, 0, notice.height).y);
+        verify(menu.contentHeight <= menu.height, "the rows need scrolling");
+        for (const e of shell.entries) {
+            const item = entry(e.key);
+            verifyShown(item);
+            verify(item.mapToItem(null, 0, 0).y >= top, e.key + " lies under the notice");
+            verify(item.height >= Style.touchTarget, e.key + " is only " + item.height + " px high");
+        }
     }
 
     // Two quick taps on two entries push only the first screen.

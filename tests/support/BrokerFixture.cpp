@@ -210,6 +210,28 @@ bool BrokerFixture::restart()
     return false;
 }
 
+bool BrokerFixture::reload()
+{
+    if (!isRunning()) {
+        m_error = QStringLiteral("reload() without a running broker");
+        return false;
+    }
+    const QString done = QStringLiteral("Reloading config.");
+    const int before = log().count(done);
+    if (::kill(pid_t(m_process->processId()), SIGHUP) != 0) {
+        m_error = QStringLiteral("cannot signal the broker");
+        return false;
+    }
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        m_process->waitForReadyRead(50);
+        if (log().count(done) > before)
+            return true;
+    }
+    m_error = "the broker did not reload:\n" + log().right(2000);
+    return false;
+}
+
 bool BrokerFixture::isRunning() const
 {
     return m_process && m_process->state() == QProcess::Running;

@@ -49,6 +49,9 @@ public:
     void kill();
     // Starts the stopped broker again on the same port with the same configuration.
     bool restart();
+    // Asks the running broker to read its configuration and certificate files again (SIGHUP), as
+    // an operator reloads it; returns once it has done so. Connected clients stay connected.
+    bool reload();
     bool isRunning() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }

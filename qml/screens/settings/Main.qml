@@ -201,79 +201,105 @@ Item {
     Component {
         id: menu
 
-        ListView {
-            objectName: "settingsMenu"
-            model: root.entries
-            interactive: contentHeight > height
-            boundsBehavior: Flickable.StopAtBounds
-            delegate: ItemDelegate {
-                id: row
-                objectName: "entry_" + modelData.key
-                width: ListView.view.width
-                height: Math.round((root.height - Style.titleBarHeight) / 8)
-                padding: 0
-                onClicked: root.open(index)
+        Item {
+            // Until the depot sets its own PIN, a line over the menu says so; the rows share what is left.
+            Rectangle {
+                id: pinNotice
+                objectName: "defaultPinNotice"
+                width: parent.width
+                height: visible ? 40 : 0
+                visible: manager.defaultPin
+                color: Style.warning
 
-                background: Rectangle {
-                    gradient: Gradient {
-                        GradientStop { position: 0.0; color: row.down ? Style.menuBottom : Style.menuTop }
-                        GradientStop { position: 1.0; color: Style.menuBottom }
-                    }
-                    Rectangle {
-                        width: parent.width
-                        height: 1
-                        color: Style.menuTopLine
-                        visible: !row.down
-                    }
-                    Rectangle {
-                        anchors.bottom: parent.bottom
-                        width: parent.width
-                        height: 1
-                        color: "black"
-                    }
+                Label {
+                    objectName: "defaultPinText"
+                    anchors.centerIn: parent
+                    text: qsTr("Default PIN in use: set your own") + manager.dynTr
+                    color: "black"
+                    font.family: Style.fontFamily
+                    font.pixelSize: 17
+                    font.bold: true
                 }
+            }
 
-                contentItem: Item {
-                    ImageBox {
-                        id: entryIcon
-                        width: row.height
-                        anchors.verticalCenter: parent.verticalCenter
-                        icon: "qrc:/qml/images/Icons/" + modelData.icon
-                        iconColor: Style.menuText
-                        iconSize: Qt.size(row.height * 0.45, row.height * 0.45)
-                    }
-                    Column {
-                        anchors.left: entryIcon.right
-                        anchors.right: arrow.left
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
+            ListView {
+                objectName: "settingsMenu"
+                anchors.top: pinNotice.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                model: root.entries
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                delegate: ItemDelegate {
+                    id: row
+                    objectName: "entry_" + modelData.key
+                    width: ListView.view.width
+                    height: Math.floor(ListView.view.height / root.entries.length)
+                    padding: 0
+                    onClicked: root.open(index)
 
-                        Text {
-                            width: parent.width
-                            text: root.entryTitle(modelData.key) + manager.dynTr
-                            color: Style.menuText
-                            font.family: Style.fontFamily
-                            font.pixelSize: Math.round(row.height * 0.25)
-                            elide: Text.ElideRight
+                    background: Rectangle {
+                        gradient: Gradient {
+                            GradientStop { position: 0.0; color: row.down ? Style.menuBottom : Style.menuTop }
+                            GradientStop { position: 1.0; color: Style.menuBottom }
                         }
-                        Text {
+                        Rectangle {
                             width: parent.width
-                            text: root.entryHint(modelData.key) + manager.dynTr
-                            color: Style.menuText
-                            opacity: 0.6
-                            font.family: Style.fontFamily
-                            font.pixelSize: Math.round(row.height * 0.125)
-                            elide: Text.ElideRight
+                            height: 1
+                            color: Style.menuTopLine
+                            visible: !row.down
+                        }
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            height: 1
+                            color: "black"
                         }
                     }
-                    ImageBox {
-                        id: arrow
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: row.height * 0.6
-                        icon: "qrc:/qml/images/Icons/arrow-right.svg"
-                        iconColor: Style.menuText
-                        iconSize: Qt.size(row.height * 0.3, row.height * 0.3)
+
+                    contentItem: Item {
+                        ImageBox {
+                            id: entryIcon
+                            width: row.height
+                            anchors.verticalCenter: parent.verticalCenter
+                            icon: "qrc:/qml/images/Icons/" + modelData.icon
+                            iconColor: Style.menuText
+                            iconSize: Qt.size(row.height * 0.45, row.height * 0.45)
+                        }
+                        Column {
+                            anchors.left: entryIcon.right
+                            anchors.right: arrow.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+
+                            Text {
+                                width: parent.width
+                                text: root.entryTitle(modelData.key) + manager.dynTr
+                                color: Style.menuText
+                                font.family: Style.fontFamily
+                                font.pixelSize: Math.round(row.height * 0.25)
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                width: parent.width
+                                text: root.entryHint(modelData.key) + manager.dynTr
+                                color: Style.menuText
+                                opacity: 0.6
+                                font.family: Style.fontFamily
+                                font.pixelSize: Math.round(row.height * 0.125)
+                                elide: Text.ElideRight
+                            }
+                        }
+                        ImageBox {
+                            id: arrow
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: row.height * 0.6
+                            icon: "qrc:/qml/images/Icons/arrow-right.svg"
+                            iconColor: Style.menuText
+                            iconSize: Qt.size(row.height * 0.3, row.height * 0.3)
+                        }
                     }
                 }
             }
