@@ -27,9 +27,16 @@ const QPoint kBack(30, 35);
 const QPoint kOptions(450, 35);
 const QPoint kLogout(300, 363);
 const QRect kOptionsMenu(190, 70, 280, 330);
-const QPoint kMenuValidator(240, 108);
-const QPoint kMenuDiagnostics(240, 200);
-const QPoint kMenuEventLog(240, 745);
+// The menu's eight rows share the page under the title bar and the shipped PIN's warning line.
+constexpr int kMenuTop = 70 + 40;
+constexpr double kMenuRow = (800 - kMenuTop) / 8.0;
+QPoint menuRow(int row)
+{
+    return QPoint(240, int(kMenuTop + (row + 0.5) * kMenuRow));
+}
+const QPoint kMenuValidator = menuRow(0);
+const QPoint kMenuDiagnostics = menuRow(1);
+const QPoint kMenuEventLog = menuRow(7);
 const QRect kConfigureButton(60, 705, 360, 45);
 const QPoint kConfigure(240, 730);
 const QRect kBackButton(75, 700, 140, 40);
@@ -42,10 +49,10 @@ const QRect kResultColumn(330, 90, 100, 450);
 const QRect kQrCode(140, 305, 200, 200);
 // The other button of a pair (Back), beside the main action.
 const QColor kSecondary(0x54, 0x6e, 0x7a);
-// The text of the settings menu's row, one eighth of the page below the title bar each.
+// The text of the settings menu's row.
 QRect menuText(int row)
 {
-    return QRect(90, 70 + row * 91 + 25, 200, 40);
+    return QRect(90, int(kMenuTop + row * kMenuRow) + 20, 200, 40);
 }
 // The coloured mark at the left of each event row, one row below the other.
 QRect eventMark(int row)

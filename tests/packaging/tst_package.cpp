@@ -412,7 +412,8 @@ void TestPackage::programRunsUnprivileged()
     QVERIFY2(window.waitForScreen("Settings", from), qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     from = window.mark();
-    QVERIFY(window.tap(240, 200));
+    // Diagnostics, the second row under the title bar and the shipped PIN's warning line.
+    QVERIFY(window.tap(240, 239));
     QVERIFY(window.waitForLine("[Diagnostics] Starting Diagnostic check", from) >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(ScreenPixels::share(window.capture(), QRect(330, 715, 130, 50), accent) > 0.6,
                              10000);
