@@ -3,18 +3,14 @@
 // Both run as child processes on the same display with first_swap_preload, which reports the first
 // completed buffer swap; the time is wall clock from just before fork to that swap. VmRSS and VmHWM
 // are read from /proc one second after the first frame. A third child, this binary with --harness,
-// repeats src/main.cpp step by step and stamps each step, to show where kestrel's time goes.
+// runs the program's start (Startup) and stamps each stage, to show where kestrel's time goes.
 // Target: kestrel at most 1.3 times the bare window's median time to the first frame, and at most
 // 1.5 times its median VmRSS.
 //
 //   bench_startup [--runs N] [--kestrel PATH]
 #include "BenchSupport.h"
-#include "CommandLine.h"
-#include "Common/Config.h"
-#include "ExitSignals.h"
 #include "FrameWatch.h"
-#include "GUIManager.h"
-#include "ServiceNotifier.h"
+#include "Startup.h"
 #include "support/BrokerFixture.h"
 
 #include <QFile>
@@ -44,8 +40,8 @@ constexpr int kSettleMs = 1000;
 constexpr int kSwapFd = 100;
 
 // ---------------------------------------------------------------------------------------------
-// Child mode: src/main.cpp with a stamp after each step (CLOCK_MONOTONIC, so the parent can
-// subtract its own fork time).
+// Child mode: the program's own start (Startup, as src/main.cpp runs it) with a stamp after each
+// stage (CLOCK_MONOTONIC, so the parent can subtract its own fork time).
 
 void stamp(const char* name)
 {
@@ -56,34 +52,11 @@ void stamp(const char* name)
 int harnessMain(int argc, char* argv[])
 {
     stamp("main");
-    qputenv("QT_IM_MODULE", chooseInputMethod(qgetenv("QT_IM_MODULE"), inputMethodPluginDirs()));
-    applyRenderingDefaults();
-    QGuiApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    Startup::beforeApplication(argc, argv);
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName("Kestrel");
-    QGuiApplication::setApplicationDisplayName("Kestrel");
-    QGuiApplication::setApplicationVersion(KESTREL_VERSION);
-    QGuiApplication::setOrganizationName("tessel");
-    QGuiApplication::setOrganizationDomain("tessel.gr");
     stamp("app");
-
-    const QVariantMap overrides = parseCLIArgs();
-    const DataFiles files = dataFiles(overrides);
-    Config config(files.config, GUIManager::Defaults);
-    config.addOverrides(overrides);
-
-    installApplicationFont();
-    stamp("config+font");
-
-    GUIManager manager(config, files.eventLog);
-    manager.diagnostics()->setReportDir(files.reportDir);
-    manager::ExitSignals exitSignals;
-    QObject::connect(&exitSignals, &manager::ExitSignals::received, &manager, &GUIManager::exitOnSignal);
-    manager::ServiceNotifier serviceNotifier;
-    serviceNotifier.watch(manager.engine());
-    stamp("GUIManager");
-    manager.load();
-    stamp("load");
+    Startup startup(stamp);
+    startup.start();
 
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (auto* quick = qobject_cast<QQuickWindow*>(window)) {

@@ -2,8 +2,8 @@
 // program's own input method: the window making its other pages in the background must not send it
 // down under the technician's fingers.
 #include "CommandLine.h"
-#include "Common/Config.h"
 #include "GUIManager.h"
+#include "Startup.h"
 #include "support/BrokerFixture.h"
 #include "support/ItemFinder.h"
 #include "support/ProgramConfig.h"
@@ -47,10 +47,9 @@ void TestKeyboardInUse::serialNumberTypedWhilePagesAreMade()
     BrokerFixture broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     QTemporaryDir dir; // no serial-number file: a new device
-    Config config(dir.filePath("gui.conf"), GUIManager::Defaults);
-    QVERIFY(configureInProcess(config, QDir(dir.path()), broker, {}));
-    GUIManager manager(config, dir.filePath("events.ini"));
-    manager.load();
+    Startup program;
+    program.start(inProcessOverrides(QDir(dir.path()), broker));
+    GUIManager& manager = program.manager();
     auto* window = qobject_cast<QQuickWindow*>(manager.engine().rootObjects().value(0));
     QVERIFY(window);
     manager.setIdleScreen();

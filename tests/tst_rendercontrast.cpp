@@ -5,13 +5,13 @@
 // colour; its contrast with the background behind it is the text's figure (WCAG 2.1 luminance).
 // High visibility must reach 4.5:1 for every text and 3:1 for the symbol; the default mode's colours
 // are fixed, so its figures are printed, not judged.
-#include "CommandLine.h"
-#include "Common/Config.h"
 #include "GUIManager.h"
 #include "Model/Transaction.h"
 #include "ShotChecks.h"
+#include "Startup.h"
 #include "support/BrokerFixture.h"
 #include "support/ItemFinder.h"
+#include "support/ProgramConfig.h"
 
 #include <QFont>
 #include <QJSValue>
@@ -178,8 +178,8 @@ private:
 
     BrokerFixture m_broker;
     QTemporaryDir m_dir;
-    std::unique_ptr<Config> m_config;
-    std::unique_ptr<GUIManager> m_manager;
+    std::unique_ptr<Startup> m_program;
+    GUIManager* m_manager = nullptr;
     QQuickWindow* m_window = nullptr;
     // mode -> case -> language -> figures
     QMap<QString, QMap<QString, QMap<QString, Figures>>> m_figures;
@@ -187,19 +187,14 @@ private:
 
 void TestRenderContrast::initTestCase()
 {
-    QGuiApplication::setApplicationVersion(KESTREL_VERSION);
-    installApplicationFont();
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
     QFile serial(m_dir.filePath("serialnumber"));
     QVERIFY(serial.open(QIODevice::WriteOnly));
     serial.write("K20261213");
     serial.close();
-    m_config = std::make_unique<Config>(m_dir.filePath("gui.conf"), GUIManager::Defaults);
-    m_config->addOverrides(
-        {{"mqtt/host", m_broker.host()}, {"mqtt/port", int(m_broker.port())}, {"log/syslog", false}});
-    m_config->set("gui/deviceId", m_dir.filePath("serialnumber"));
-    m_manager = std::make_unique<GUIManager>(*m_config, m_dir.filePath("events.ini"));
-    m_manager->load();
+    m_program = std::make_unique<Startup>();
+    m_program->start(inProcessOverrides(QDir(m_dir.path()), m_broker));
+    m_manager = &m_program->manager();
     m_window = qobject_cast<QQuickWindow*>(m_manager->engine().rootObjects().value(0));
     QVERIFY(m_window);
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->mqtt().isConnected(), 10000);
@@ -223,7 +218,8 @@ void TestRenderContrast::cleanupTestCase()
         }
     }
     std::fflush(stdout);
-    m_manager.reset();
+    m_manager = nullptr;
+    m_program.reset();
 }
 
 bool TestRenderContrast::setHighVisibility(bool on)

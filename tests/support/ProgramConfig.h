@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QVariantMap>
 
 inline bool writeProgramConfig(const QDir& dir, quint16 brokerPort)
 {
@@ -39,4 +40,13 @@ inline bool configureInProcess(Config& config, const QDir& dir, const BrokerFixt
                          {"log/syslog", false}});
     config.set("gui/deviceId", dir.filePath("serialnumber"));
     return true;
+}
+
+// The overrides that start the program in the test's own process (Startup::start): its files in
+// `dir`, the device id read from there, the test's broker, and no log.
+inline QVariantMap inProcessOverrides(const QDir& dir, const BrokerFixture& broker)
+{
+    return {{"dataDir", dir.path()},      {"gui/deviceId", dir.filePath("serialnumber")},
+            {"mqtt/host", broker.host()}, {"mqtt/port", int(broker.port())},
+            {"log/stderr", false},        {"log/syslog", false}};
 }
