@@ -83,6 +83,15 @@ KestrelTestCase {
         verify(Qt.colorEqual(button.color, row.colour), String(button.color));
     }
 
+    // Every label of the table on one line, in either language.
+    function test_labelsFit() {
+        const table = find(openDiagnostics(), "resultTable");
+        for (let i = 0; i < 19; ++i) {
+            const label = find(table, "label_" + i);
+            compare(label.lineCount, 1, label.text + " wraps");
+        }
+    }
+
     function test_tableOrder() {
         diagnostics.rtc = "ERROR";
         diagnostics.poleId = "MISSING";

@@ -165,6 +165,21 @@ KestrelTestCase {
         compare(Rules.upperCase(row.text), row.upper);
     }
 
+    // The options that restart something are told apart by more than what follows a shared word: a
+    // technician must not reboot the device meaning to restart the program.
+    function test_powerOptionsDistinct() {
+        manager.setScreen("Settings");
+        const shell = screenItem("Settings");
+        const texts = ["restart", "reboot", "shutdown"].map(function (name) { return find(shell, name).text; });
+        for (let i = 0; i < texts.length; ++i) {
+            for (let j = 0; j < texts.length; ++j) {
+                if (i !== j)
+                    verify(texts[j].indexOf(texts[i]) !== 0, "\"" + texts[j] + "\" starts with \"" + texts[i] + "\"");
+            }
+        }
+        manager.setScreen("ScanCard");
+    }
+
     function test_greekText_data() {
         return texts().concat([
             { tag: "InitPage: confirmation", context: "InitPage", source: "Please confirm the serial number" }

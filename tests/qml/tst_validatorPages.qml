@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtTest 1.15
 import "qrc:/qml/controls"
 import "qrc:/qml/controls/Rules.js" as Rules
@@ -210,6 +211,23 @@ KestrelTestCase {
         typeUrl(again, "http://10.0.0.8/obu");
         tap(find(again, "saveButton"));
         compare(String(validatorManager.config.obuUrl), "http://10.0.0.8/obu");
+    }
+
+    // The tables are longer than the page: a scroll bar is drawn and the last rows fade out until
+    // the end is reached, where the last table's border lies inside the page.
+    function test_tablesShowTheyScroll() {
+        const page = openPage(0);
+        const tables = find(page, "validatorTables");
+        tryVerify(function () { return tables.contentHeight > tables.height; });
+        const bar = find(tables, "scrollBar");
+        compare(bar.policy, ScrollBar.AlwaysOn);
+        verify(find(page, "scrollFade").visible);
+        tables.contentY = tables.contentHeight - tables.height;
+        tryCompare(tables, "atYEnd", true);
+        verify(!find(page, "scrollFade").visible);
+        const sam = find(page, "samGroup");
+        const bottom = sam.mapToItem(tables, 0, sam.height).y;
+        verify(bottom <= tables.height, "the SAM table ends at " + bottom + " of " + tables.height);
     }
 
     // Back discards the edits and asks the validator for its configuration again.
