@@ -152,9 +152,13 @@ Subject settingsMenu(QQuickWindow* window)
     Subject subject = settingsPage(window);
     if (!subject.missing.isEmpty())
         return subject;
-    auto* menu = qobject_cast<QQuickItem*>(subject.objects.first());
-    if (menu->objectName() != "settingsMenu")
-        return {{}, "the settings stack shows " + menu->objectName() + ", not the menu"};
+    // The page holds the menu's rows and, while the PIN is the shipped one, the line above them.
+    auto* page = qobject_cast<QQuickItem*>(subject.objects.first());
+    QQuickItem* menu = page->objectName() == "settingsMenuPage" ? findItem(page, "settingsMenu") : nullptr;
+    if (!menu)
+        return {{}, "the settings stack shows " + page->objectName() + ", not the menu"};
+    if (QQuickItem* notice = findItem(page, "defaultPinNotice"); notice && notice->isVisible())
+        subject.objects << notice;
     int rows = 0;
     for (QQuickItem* row : menu->property("contentItem").value<QQuickItem*>()->childItems()) {
         if (row->objectName().startsWith("entry_")) {

@@ -202,6 +202,7 @@ Item {
         id: menu
 
         Item {
+            objectName: "settingsMenuPage"
             // Until the depot sets its own PIN, a line over the menu says so; the rows share what is left.
             Rectangle {
                 id: pinNotice
