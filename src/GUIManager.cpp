@@ -295,7 +295,7 @@ void GUIManager::load()
     if (!m_engine.rootObjects().isEmpty())
         setParent(m_engine.rootObjects().first());
     setLanguage(m_config.get("gui/locale").toString());
-    m_eventLog.push(new Event("General", "Application started", QString(), QDateTime::currentDateTime()));
+    m_eventLog.push(new Event("General", Event::ApplicationStarted, QString(), QDateTime::currentDateTime()));
 }
 
 void GUIManager::setLanguage(const QString& name)
@@ -571,11 +571,11 @@ void GUIManager::onTicketValidated(const Transaction& transaction)
 void GUIManager::onIgnitionChanged()
 {
     if (m_board.ignition()) {
-        m_eventLog.push(new Event("Board", "Ignition on", QString(), QDateTime::currentDateTime()));
+        m_eventLog.push(new Event("Board", Event::IgnitionOn, QString(), QDateTime::currentDateTime()));
         m_inspector.abortShutdown();
         setIdleScreen();
     } else {
-        m_eventLog.push(new Event("Board", "Ignition off", QString(), QDateTime::currentDateTime()));
+        m_eventLog.push(new Event("Board", Event::IgnitionOff, QString(), QDateTime::currentDateTime()));
         m_session.logoutRequest();
         m_inspector.scheduleShutdown(shutdownDelaySec());
         showScreenSaver();
@@ -618,10 +618,10 @@ void GUIManager::onSessionActiveChanged()
         m_readerPopups = ReaderRule::NoPopup;
         setIdleScreen();
         m_eventLog.push(
-            new EventLogout("General", "Maintenance logout", QString("Date : %4").arg(now), stamp));
+            new EventLogout("General", Event::MaintenanceLogout, QString("Date : %4").arg(now), stamp));
     } else {
         const User user = m_session.user();
-        m_eventLog.push(new EventLogin("General", "Maintenance login",
+        m_eventLog.push(new EventLogin("General", Event::MaintenanceLogin,
                                        QString("User ID : %1\nFirst name : %2\nLast name : %3\nDate : %4")
                                            .arg(user.id)
                                            .arg(user.name, user.surname, now),
@@ -677,7 +677,7 @@ void GUIManager::applyReaderRule()
 void GUIManager::onLockedOut(int wrongPins, int seconds)
 {
     const QDateTime stamp = QDateTime::currentDateTime();
-    m_eventLog.push(new Event("General", "Maintenance lock-out",
+    m_eventLog.push(new Event("General", Event::MaintenanceLockout,
                               QString("Wrong PINs : %1\nLocked for : %2 s\nDate : %3")
                                   .arg(wrongPins)
                                   .arg(seconds)
@@ -689,7 +689,7 @@ void GUIManager::onLockedOut(int wrongPins, int seconds)
 void GUIManager::onConnectionRolledBack(const QStringList& keys)
 {
     const QDateTime stamp = QDateTime::currentDateTime();
-    m_eventLog.push(new Event("General", "Remote configuration rolled back",
+    m_eventLog.push(new Event("General", Event::RemoteConfigRolledBack,
                               QString("Not connected within %1 s\nRestored : %2\nDate : %3")
                                   .arg(ConnectionTrial::kTrialMs / 1000)
                                   .arg(keys.join(", "), stamp.toString(Qt::TextDate)),

@@ -9,14 +9,8 @@ Event::Event(const QString& category, const QString& name, const QString& descri
 
 const QStringList& Event::programNames()
 {
-    static const QStringList names{
-        QT_TRANSLATE_NOOP("Event", "Application started"),
-        QT_TRANSLATE_NOOP("Event", "Ignition on"),
-        QT_TRANSLATE_NOOP("Event", "Ignition off"),
-        QT_TRANSLATE_NOOP("Event", "Maintenance login"),
-        QT_TRANSLATE_NOOP("Event", "Maintenance logout"),
-        QT_TRANSLATE_NOOP("Event", "Maintenance lock-out"),
-        QT_TRANSLATE_NOOP("Event", "Remote configuration rolled back"),
-    };
+    static const QStringList names{ApplicationStarted,    IgnitionOn,        IgnitionOff,
+                                   MaintenanceLogin,      MaintenanceLogout, MaintenanceLockout,
+                                   RemoteConfigRolledBack};
     return names;
 }

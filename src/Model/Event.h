@@ -24,9 +24,18 @@ public:
     QString description() const { return m_descr; }
     QDateTime timestamp() const { return m_timestamp; }
 
-    // The titles this program gives its events, kept in English in the log file and translated
-    // (context "Event") where they are shown.
+    // The titles this program gives its events (the constants below), kept in English in the log
+    // file and translated (context "Event") where they are shown.
     static const QStringList& programNames();
+
+    static constexpr const char* ApplicationStarted = QT_TRANSLATE_NOOP("Event", "Application started");
+    static constexpr const char* IgnitionOn = QT_TRANSLATE_NOOP("Event", "Ignition on");
+    static constexpr const char* IgnitionOff = QT_TRANSLATE_NOOP("Event", "Ignition off");
+    static constexpr const char* MaintenanceLogin = QT_TRANSLATE_NOOP("Event", "Maintenance login");
+    static constexpr const char* MaintenanceLogout = QT_TRANSLATE_NOOP("Event", "Maintenance logout");
+    static constexpr const char* MaintenanceLockout = QT_TRANSLATE_NOOP("Event", "Maintenance lock-out");
+    static constexpr const char* RemoteConfigRolledBack =
+        QT_TRANSLATE_NOOP("Event", "Remote configuration rolled back");
 
 signals:
     void categoryChanged();
