@@ -10,6 +10,9 @@
 #   ./kestrel.sh cross-test  cross-build for arm64 and run the tests that need no X server under qemu
 #   ./kestrel.sh cross-smoke  the arm64 package, and the arm64 program's smoke run under qemu (CI)
 #   ./kestrel.sh reliability  the long forms of the broker-restart and power-cut tests
+#   ./kestrel.sh device-test [--full]  the arm64 package on an emulated validator under real systemd
+#                          (boot, first start, passenger, watchdog; --full: technician, sandbox,
+#                          upgrade, purge too); captures and journal in build/device-test
 #   ./kestrel.sh build  set up and build only
 #   ./kestrel.sh fuzz [seconds]  every fuzz target for that long each (default 300)
 #   ./kestrel.sh soak [count]    a sanitized kestrel takes count random messages (default 100000)
@@ -209,6 +212,56 @@ cross_smoke() {
   ctest --output-on-failure -R '^smoke_emulated$'
 }
 
+# The previous release's arm64 package (the last one that kept its data beside the program), for
+# the upgrade case: built once from its commit and kept, versioned just below this one.
+OLD_RELEASE=e4b574d
+old_package() {
+  local dir="$BUILD/device/old" deb
+  deb="$dir/kestrel-previous_arm64.deb"
+  if [ ! -f "$deb" ]; then
+    rm -rf "$dir/src" "$dir/build" "$dir/repack"
+    mkdir -p "$dir"
+    git -C "$ROOT" archive --format=tar --prefix=src/ "$OLD_RELEASE" | tar -x -C "$dir"
+    cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+      -DCMAKE_TOOLCHAIN_FILE="$dir/src/cmake/toolchain-arm64.cmake" >/dev/null
+    cmake --build "$dir/build" -j"$JOBS" --target kestrel kestrel-sounds
+    (cd "$dir/build" && DEB_HOST_ARCH=arm64 cpack -G DEB -B "$dir/build/package" --config CPackConfig.cmake >/dev/null)
+    dpkg-deb -R "$dir"/build/package/kestrel_*_arm64.deb "$dir/repack"
+    sed -i 's/^Version: .*/Version: 1.0.20-1/' "$dir/repack/DEBIAN/control"
+    dpkg-deb -b --root-owner-group "$dir/repack" "$deb.tmp" >/dev/null
+    mv "$deb.tmp" "$deb"
+  fi
+  echo "$deb"
+}
+
+# The emulated validator: the image (made once, kept in build/device/image), the arm64 package and
+# simulator, and the harness that boots the machine and drives it from outside.
+device_test() {
+  local full=""
+  if [ "${1:-}" = "--full" ]; then
+    full=1
+    shift
+  fi
+  "$ROOT/scripts/setup.sh" --device
+  local tool
+  for tool in qemu-system-aarch64 qemu-img mmdebstrap ssh; do
+    command -v "$tool" >/dev/null || { echo "device-test: $tool is missing" >&2; return 1; }
+  done
+  package --arch arm64
+  cross_build --target kestrel-sim
+  build --target tst_device
+  local image="$BUILD/device/image" old=""
+  if [ ! -f "$image/rootfs.img" ]; then
+    echo "device-test: making the machine's image (once; several minutes)"
+    "$ROOT/tests/device/make-image.sh" "$image"
+  fi
+  [ -z "$full" ] || old="$(old_package)"
+  KESTREL_DEVICE_IMAGE="$image" KESTREL_DEVICE_OUT="$BUILD/device-test" KESTREL_DEVICE_FULL="${full:-0}" \
+    KESTREL_DEVICE_DEB="$(ls "$CROSS_BUILD"/package/kestrel_*_arm64.deb)" KESTREL_DEVICE_OLD_DEB="$old" \
+    KESTREL_DEVICE_SIM="$CROSS_BUILD/tools/kestrel-sim" QT_QPA_PLATFORM=offscreen \
+    "$BUILD/tests/tst_device" "$@"
+}
+
 # The fuzz targets and a kestrel under AddressSanitizer and UndefinedBehaviorSanitizer (clang).
 fuzz_build() {
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_FUZZ=ON \
@@ -282,7 +335,8 @@ case "$cmd" in
   cross-test) cross_test "$@" ;;
   cross-smoke) cross_smoke ;;
   reliability) reliability "$@" ;;
+  device-test) device_test "$@" ;;
   fuzz) fuzz "$@" ;;
   soak) soak "$@" ;;
-  *) echo "usage: $0 run [--demo]|test|build|bench|gallery|package [--arch arm64]|cross-test|cross-smoke|reliability|fuzz|soak" >&2; exit 2 ;;
+  *) echo "usage: $0 run [--demo]|test|build|bench|gallery|package [--arch arm64]|cross-test|cross-smoke|reliability|device-test [--full]|fuzz|soak" >&2; exit 2 ;;
 esac

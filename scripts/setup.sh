@@ -35,15 +35,22 @@ PACKAGES=(
 # --cross arm64: also what the device's build needs, cross-compiled with Debian's multiarch (the
 # arm64 libraries beside the host's), and the user-mode emulator that runs its programs here.
 # Asked for only: it is some 300 packages more.
+# --device: the emulated validator of ./kestrel.sh device-test: the whole-system emulator, the
+# root file system maker, the user-mode emulator it runs arm64 programs with, and the harness's ssh.
 CROSS=""
+DEVICE=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --cross)
       CROSS="${2:-}"
       shift 2 || true
       ;;
+    --device)
+      DEVICE=1
+      shift
+      ;;
     *)
-      echo "usage: $0 [--cross arm64]" >&2
+      echo "usage: $0 [--cross arm64] [--device]" >&2
       exit 2
       ;;
   esac
@@ -62,6 +69,11 @@ if [ -n "$CROSS" ]; then
     qml-module-qtquick-virtualkeyboard qml-module-qt-labs-folderlistmodel; do
     PACKAGES+=("$p:$CROSS")
   done
+fi
+
+if [ -n "$DEVICE" ]; then
+  PACKAGES+=(qemu-system-arm qemu-utils ipxe-qemu mmdebstrap qemu-user-static binfmt-support e2fsprogs
+    openssh-client)
 fi
 
 missing=()
@@ -90,7 +102,11 @@ if [ -n "$CROSS" ]; then
   rm -f /tmp/kestrel-setup-$$.log
 else
   $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  if ! $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/tmp/kestrel-setup-$$.log 2>&1; then
+    echo "setup.sh: could not install ${missing[*]} ($(tail -1 /tmp/kestrel-setup-$$.log 2>/dev/null))" >&2
+    exit 1
+  fi
+  rm -f /tmp/kestrel-setup-$$.log
 fi
 # The packaged broker must not hold port 1883 on its own; tests and the demo start their own.
 if command -v systemctl >/dev/null 2>&1; then
