@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -33,22 +34,33 @@ void critical(const QString& text)
 }
 } // namespace
 
-DeviceId::DeviceId(Config& config, QObject* parent) : QObject(parent), m_config(config) {}
+DeviceId::DeviceId(Config& config, const QString& keptFile, QObject* parent)
+    : QObject(parent), m_config(config), m_keptFile(keptFile)
+{}
 
 void DeviceId::start()
 {
     // A save of the serial number cut short leaves its temporary file beside it.
-    for (const QString& path : manager::removeStaleSaveFiles(m_config.get("gui/deviceId").toString()))
-        warn("WARN: Removed a temporary file left by an interrupted save : " + clipped(path));
+    for (const QString& file : {m_config.get("gui/deviceId").toString(), m_keptFile})
+        for (const QString& path : manager::removeStaleSaveFiles(file))
+            warn("WARN: Removed a temporary file left by an interrupted save : " + clipped(path));
     load();
 }
 
 void DeviceId::load()
 {
-    const QString path = m_config.get("gui/deviceId").toString();
+    QString path = m_config.get("gui/deviceId").toString();
     info("Loading device id from : " + clipped(path));
     QString error;
-    const QString id = read(path, &error);
+    QString id = read(path, &error);
+    // The named file, when it has an id, wins over the kept copy.
+    const bool named = !id.isEmpty() || (!error.isEmpty() && QFileInfo::exists(path));
+    if (!named && QFileInfo::exists(m_keptFile)) {
+        path = m_keptFile;
+        info("Loading device id from : " + clipped(path));
+        error.clear();
+        id = read(path, &error);
+    }
     if (!error.isEmpty()) {
         critical("ERROR: Could not load device S/N from file : " + clipped(path) + " (" + error + ")");
         return;
@@ -108,28 +120,42 @@ QString DeviceId::read(const QString& path, QString* error)
     return {};
 }
 
+QString DeviceId::write(const QString& path, bool inPlaceFallback) const
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(inPlaceFallback);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QByteArray data = m_id.toUtf8();
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return file.errorString();
+    }
+    if (!file.commit())
+        return file.errorString();
+    manager::syncParentDirectory(path);
+    return {};
+}
+
 void DeviceId::save()
 {
     const QString path = m_config.get("gui/deviceId").toString();
     info("Saving device id to : " + clipped(path));
     // Written aside and renamed over the old file, so a power cut leaves the old or the new
     // number; where the directory takes no temporary file, the file is written in place.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    QString error;
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else {
-        file.write(m_id.toUtf8());
-        if (!file.commit())
-            error = file.errorString();
-        else
-            manager::syncParentDirectory(path);
+    const QString error = write(path, true);
+    if (error.isEmpty())
+        return;
+    // The kept copy lives in the program's own directory: always written aside.
+    const QString keptError = write(m_keptFile, false);
+    if (keptError.isEmpty()) {
+        warn("WARN: Could not save device S/N to file : " + clipped(path) + " (" + error + ")");
+        info("Device id kept in : " + clipped(m_keptFile));
+        return;
     }
-    if (!error.isEmpty()) {
-        critical("ERROR: Could not save device S/N to file : " + clipped(path) + " (" + error + ")");
-        emit saveFailed(error);
-    }
+    critical("ERROR: Could not save device S/N to file : " + clipped(path) + " (" + error + ")");
+    critical("ERROR: Could not keep device S/N in : " + clipped(m_keptFile) + " (" + keptError + ")");
+    emit saveFailed(error);
 }
 
 void DeviceId::set(const QString& id)

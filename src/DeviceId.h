@@ -6,7 +6,9 @@
 class Config;
 
 // The device's serial number: the first non-empty line of the file that "gui/deviceId" names.
-// Logs as GUIManager, whose part of the program it is.
+// Where that file cannot be written (on a device, /etc is read-only to the service), a number
+// typed at first start is kept in the program's data directory instead, and read from there while
+// the named file has none. Logs as GUIManager, whose part of the program it is.
 class DeviceId : public QObject
 {
     Q_OBJECT
@@ -14,14 +16,16 @@ public:
     // The first line of the serial-number file, or empty; a reason in error when refused.
     static QString read(const QString& path, QString* error);
 
-    explicit DeviceId(Config& config, QObject* parent = nullptr);
+    // keptFile: the copy in the data directory.
+    DeviceId(Config& config, const QString& keptFile, QObject* parent = nullptr);
 
     // Held by reference by whoever reports it (the diagnostics): lives as long as this object.
     const QString& value() const { return m_id; }
 
-    // At start: removes what an interrupted save left beside the file, then loads.
+    // At start: removes what an interrupted save left beside the files, then loads.
     void start();
-    // Reads the file again; a file without an id leaves the id as it is.
+    // Reads the named file again, or the kept copy when the named file is missing or holds no id;
+    // neither with an id leaves the id as it is.
     void load();
     // A new id, written to the file.
     void set(const QString& id);
@@ -34,7 +38,10 @@ signals:
 
 private:
     void save();
+    // Written aside, flushed and renamed over the file; the reason when it could not be.
+    QString write(const QString& path, bool inPlaceFallback) const;
 
     Config& m_config;
+    const QString m_keptFile;
     QString m_id;
 };

@@ -72,6 +72,14 @@ QString loginStateFile(const QString& eventLogFile)
                                   : QFileInfo(eventLogFile).absolutePath() + "/login.ini";
 }
 
+// The serial number typed where its own file cannot be written: beside the event log, in the data
+// directory (-d) on a device.
+QString keptDeviceIdFile(const QString& eventLogFile)
+{
+    return QFileInfo(eventLogFile.isEmpty() ? EventManager::defaultFilename() : eventLogFile).absolutePath() +
+           "/deviceid";
+}
+
 QString mapText(const QVariantMap& map)
 {
     QString text = "QMap(";
@@ -111,7 +119,7 @@ const QVariantMap GUIManager::Defaults = {
 };
 
 GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* parent)
-    : QObject(parent), m_deviceId(config), m_config(config),
+    : QObject(parent), m_deviceId(config, keptDeviceIdFile(eventLogFile)), m_config(config),
       m_validator(m_mqtt, config.get("topics/zuv").toString(), nullptr),
       m_board(m_mqtt, config.get("topics/board").toString(), nullptr),
       m_inspector(m_mqtt, config.get("topics/inspector").toString(), nullptr),
