@@ -1,12 +1,9 @@
 #include "GUIManager.h"
 
 #include "Common/Config.h"
-#include "Common/FileSync.h"
 #include "Common/ImageCache.h"
-#include "Common/JsonText.h"
 #include "Common/LocalPicture.h"
 #include "Common/Logger.h"
-#include "Common/StaleFiles.h"
 #include "Model/Event.h"
 #include "Model/IPv4.h"
 #include "Model/Transaction.h"
@@ -17,23 +14,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQuickStyle>
-#include <QSaveFile>
 #include <QUrl>
 #include <QtQml>
 
-#include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using manager::clipped;
 
@@ -53,17 +41,6 @@ void warn(const QString& text)
 void critical(const QString& text)
 {
     qCritical().noquote() << "[GUIManager] " + text;
-}
-
-// Member names whose values never reach a log line: the store's secrets as they appear in a
-// sectioned JSON payload, and the validator's on-board-unit password.
-QStringList secretFieldNames()
-{
-    // "obc" is a configuration QR's whole OBU address, password included.
-    QStringList names{QStringLiteral("obu_password"), QStringLiteral("obc")};
-    for (const QString& key : Config::secretKeys())
-        names << key.mid(key.indexOf('/') + 1);
-    return names;
 }
 
 // An address as anyone near the screen or the log may see it: the password, if any, as four
@@ -93,6 +70,14 @@ QString loginStateFile(const QString& eventLogFile)
 {
     return eventLogFile.isEmpty() ? SessionManager::defaultStateFile()
                                   : QFileInfo(eventLogFile).absolutePath() + "/login.ini";
+}
+
+// The serial number typed where its own file cannot be written: beside the event log, in the data
+// directory (-d) on a device.
+QString keptDeviceIdFile(const QString& eventLogFile)
+{
+    return QFileInfo(eventLogFile.isEmpty() ? EventManager::defaultFilename() : eventLogFile).absolutePath() +
+           "/deviceid";
 }
 
 QString mapText(const QVariantMap& map)
@@ -134,7 +119,8 @@ const QVariantMap GUIManager::Defaults = {
 };
 
 GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* parent)
-    : QObject(parent), m_config(config), m_validator(m_mqtt, config.get("topics/zuv").toString(), nullptr),
+    : QObject(parent), m_deviceId(config, keptDeviceIdFile(eventLogFile)), m_config(config),
+      m_validator(m_mqtt, config.get("topics/zuv").toString(), nullptr),
       m_board(m_mqtt, config.get("topics/board").toString(), nullptr),
       m_inspector(m_mqtt, config.get("topics/inspector").toString(), nullptr),
       m_network(m_mqtt, config.get("topics/network").toString(), nullptr),
@@ -142,7 +128,7 @@ GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* par
       m_clock(m_mqtt, config.get("topics/device").toString(), nullptr),
       m_session(config, loginStateFile(eventLogFile)),
       m_eventLog(config, eventLogFile.isEmpty() ? EventManager::defaultFilename() : eventLogFile),
-      m_diagnostics(m_deviceId, m_board, m_network, m_validator), m_connectionTrial(config)
+      m_diagnostics(m_deviceId.value(), m_board, m_network, m_validator), m_remote(config, m_mqtt, m_session)
 {
     m_qmlContext = m_engine.rootContext();
     // Their durations are promises to the passenger (3000 ms results) and to the technician
@@ -154,10 +140,9 @@ GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* par
     m_readerTimer.setSingleShot(true);
     m_readerTimer.setInterval(0);
 
-    // A save of the serial number cut short leaves its temporary file beside it.
-    for (const QString& path : manager::removeStaleSaveFiles(m_config.get("gui/deviceId").toString()))
-        warn("WARN: Removed a temporary file left by an interrupted save : " + clipped(path));
-    loadDeviceId();
+    connect(&m_deviceId, &DeviceId::changed, this, &GUIManager::deviceIdChanged);
+    connect(&m_deviceId, &DeviceId::saveFailed, this, &GUIManager::errorOccured);
+    m_deviceId.start();
     initLog();
     // Once, at start: the shipped PIN is printed in every manual.
     if (m_session.defaultPin())
@@ -261,10 +246,16 @@ void GUIManager::initManagers()
     connect(&m_session, &SessionManager::sessionActiveChanged, this, &GUIManager::onSessionActiveChanged);
     connect(&m_session, &SessionManager::loginWaitSecsChanged, this, &GUIManager::loginWaitSecsChanged);
     connect(&m_session, &SessionManager::lockedOut, this, &GUIManager::onLockedOut);
-    connect(&m_connectionTrial, &ConnectionTrial::rolledBack, this, &GUIManager::onConnectionRolledBack);
-    connect(&m_session, &SessionManager::lockoutEnded, this, &GUIManager::publishStatus);
+    connect(&m_remote, &RemoteInterface::connectionRolledBack, this, &GUIManager::onConnectionRolledBack);
+    connect(&m_remote, &RemoteInterface::connected, this,
+            [this] { setTranslatedMessage(QT_TR_NOOP("Connected")); });
+    connect(&m_remote, &RemoteInterface::disconnected, this, [this] {
+        if (showOutOfOrder())
+            setTranslatedMessage(QT_TR_NOOP("Disconnected"));
+    });
+    connect(&m_session, &SessionManager::lockoutEnded, &m_remote, &RemoteInterface::publishStatus);
     connect(&m_session, &SessionManager::defaultPinChanged, this, [this] {
-        publishStatus();
+        m_remote.publishStatus();
         emit defaultPinChanged();
     });
     connect(&m_displayOffTimer, &QTimer::timeout, this, &GUIManager::onDisplayOffTimeout);
@@ -488,7 +479,7 @@ void GUIManager::setIdleScreen()
         showScreenSaver();
         return;
     }
-    if (m_deviceId.isEmpty()) {
+    if (deviceId().isEmpty()) {
         setScreen("InitPage");
         return;
     }
@@ -516,7 +507,7 @@ void GUIManager::setOutOfOrderScreen(const QString& message)
 bool GUIManager::showOutOfOrder()
 {
     // The serial-number entry, like the PIN pad, must not be pulled away by a broker hiccup.
-    if (m_screen == "Login" || m_deviceId.isEmpty() || !m_board.ignition() || m_session.sessionActive())
+    if (m_screen == "Login" || deviceId().isEmpty() || !m_board.ignition() || m_session.sessionActive())
         return false;
     setScreen("OutOfOrder");
     return true;
@@ -627,7 +618,7 @@ void GUIManager::onSessionActiveChanged()
                                            .arg(user.name, user.surname, now),
                                        stamp));
     }
-    publishStatus();
+    m_remote.publishStatus();
     scheduleReaderRule();
     emit sessionActiveChanged();
 }
@@ -683,7 +674,7 @@ void GUIManager::onLockedOut(int wrongPins, int seconds)
                                   .arg(seconds)
                                   .arg(stamp.toString(Qt::TextDate)),
                               stamp));
-    publishStatus();
+    m_remote.publishStatus();
 }
 
 void GUIManager::onConnectionRolledBack(const QStringList& keys)
@@ -748,114 +739,12 @@ void GUIManager::playSound(const QString& file)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Remote interface
-
-QString GUIManager::base() const
-{
-    return m_config.get("mqtt/base").toString();
-}
+// Remote interface and configuration reactions
 
 void GUIManager::initMqtt()
 {
-    for (const QMetaObject::Connection& c : qAsConst(m_mqttConnections))
-        disconnect(c);
-    m_mqttConnections = {
-        connect(&m_mqtt, &manager::MqttClient::connected, this,
-                [this] {
-                    info("Connected to MQTT broker");
-                    m_connectionTrial.connected();
-                    setTranslatedMessage(QT_TR_NOOP("Connected"));
-                    subscribeToTopics();
-                    publishInfo();
-                    publishStatus();
-                    publishConfig();
-                }),
-        connect(&m_mqtt, &manager::MqttClient::disconnected, this,
-                [this] {
-                    warn("WARN: Disconnected from MQTT broker");
-                    if (showOutOfOrder())
-                        setTranslatedMessage(QT_TR_NOOP("Disconnected"));
-                }),
-        connect(&m_mqtt, &manager::MqttClient::error, this,
-                [](const QString& text) { critical("ERROR: " + text); }),
-        connect(&m_mqtt, &manager::MqttClient::received, this, &GUIManager::processMqttMessage),
-    };
-
-    m_mqtt.setClientId(
-        QString("%1_%2").arg(QCoreApplication::applicationName()).arg(QCoreApplication::applicationPid()));
-    m_mqtt.setWillTopic(base() + "/status");
-    m_mqtt.setWillMessage(R"({"service": false})");
-    m_mqtt.setHostname(m_config.get("mqtt/host").toString());
-    m_mqtt.setPort(m_config.get("mqtt/port").toUInt());
-    m_mqtt.setUsername(m_config.get("mqtt/username").toString());
-    m_mqtt.setPassword(m_config.get("mqtt/password").toString());
-    m_mqtt.setSecretFields(secretFieldNames());
-    // A connection (or attempt) with the old settings is replaced at once; owners see only the
-    // new connection, so the screen stays as it is.
-    if (m_mqtt.state() == manager::MqttClient::State::Disconnected)
-        m_mqtt.connect();
-    else
-        m_mqtt.reconnect();
+    m_remote.initMqtt();
     setTranslatedMessage(QT_TR_NOOP("Connecting"));
-}
-
-void GUIManager::subscribeToTopics()
-{
-    const QString b = base();
-    for (const char* sub : {"/info/get", "/status/get", "/config/get", "/config/set"})
-        m_mqtt.subscribe(b + sub, 0);
-}
-
-void GUIManager::processMqttMessage(const QByteArray& data, const QByteArray& topicBytes)
-{
-    const QString topic = QString::fromUtf8(topicBytes);
-    if (!topic.contains(base()))
-        return;
-    info("Message received : " + clipped(topic));
-    qDebug().noquote() << "[GUIManager] Data : " + m_mqtt.loggable(data);
-    if (topic.contains("/info/get")) {
-        publishInfo();
-    } else if (topic.contains("/status/get")) {
-        publishStatus();
-    } else if (topic.contains("/config/get")) {
-        publishConfig();
-    } else if (topic.contains("/config/set")) {
-        QString error;
-        const QJsonDocument doc = JsonText::parse(data, &error);
-        if (!error.isEmpty())
-            warn("WARN: Refusing the configuration change : " + error);
-        else
-            m_connectionTrial.tryRemoteChange(m_config.fromJson(doc.object()));
-    }
-}
-
-bool GUIManager::publishJson(const QString& subTopic, const QJsonObject& object)
-{
-    return m_mqtt.publish(QJsonDocument(object).toJson(QJsonDocument::Indented), base() + subTopic, 0, false);
-}
-
-void GUIManager::publishInfo()
-{
-    publishJson("/info", {{"version", QCoreApplication::applicationVersion()}});
-}
-
-void GUIManager::publishStatus()
-{
-    // Retained: it replaces the will a crash left on the broker, so a late subscriber sees the
-    // program as it is. The depot reads the PIN's state here: still the shipped one, and the
-    // lock-outs since the last good login.
-    const QJsonObject status{{"technician", m_session.sessionActive()},
-                             {"service", true},
-                             {"defaultPin", m_session.defaultPin()},
-                             {"lockouts", m_session.lockouts()},
-                             {"locked", m_session.locked()}};
-    m_mqtt.publish(QJsonDocument(status).toJson(QJsonDocument::Indented), base() + "/status", 0, true);
-}
-
-void GUIManager::publishConfig()
-{
-    // Secrets travel masked (the store's JSON form never holds them in the clear).
-    publishJson("/config", m_config.toJson());
 }
 
 void GUIManager::onConfigChanged(const QVariantMap& changes)
@@ -876,7 +765,7 @@ void GUIManager::onConfigChanged(const QVariantMap& changes)
     };
     if (has("gui/deviceId")) {
         info("Device id changed. Re-loading");
-        loadDeviceId();
+        m_deviceId.load();
     }
     if (has("gui/showCursor")) {
         info(QString("Cursor changed : ") + (showCursor() ? "visible" : "hidden"));
@@ -923,7 +812,7 @@ void GUIManager::onConfigChanged(const QVariantMap& changes)
         info("MQTT configuration changed. Applying.");
         initMqtt();
     }
-    publishConfig();
+    m_remote.publishConfig();
 }
 
 void GUIManager::onConfigFileChanged()
@@ -932,109 +821,14 @@ void GUIManager::onConfigFileChanged()
     m_config.print();
 }
 
-void GUIManager::loadDeviceId()
-{
-    const QString path = m_config.get("gui/deviceId").toString();
-    info("Loading device id from : " + clipped(path));
-    QString error;
-    const QString id = readDeviceId(path, &error);
-    if (!error.isEmpty()) {
-        critical("ERROR: Could not load device S/N from file : " + clipped(path) + " (" + error + ")");
-        return;
-    }
-    if (id.isEmpty())
-        return;
-    m_deviceId = id;
-    emit deviceIdChanged();
-}
-
-QString GUIManager::readDeviceId(const QString& path, QString* error)
-{
-    // The path may come from the broker: a FIFO would block the event loop in open(), a device
-    // would be read without end. Only a regular file is read, without blocking, and only its
-    // first few KB.
-    constexpr qint64 maxBytes = 4096;
-    constexpr int maxLength = 64;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return {};
-    }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        *error = QStringLiteral("not a regular file");
-        return {};
-    }
-    QByteArray data(int(maxBytes), Qt::Uninitialized);
-    qint64 total = 0;
-    while (total < maxBytes) {
-        const ssize_t n = ::read(fd, data.data() + total, size_t(maxBytes - total));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        total += n;
-    }
-    ::close(fd);
-    data.truncate(int(total));
-
-    // The first non-empty line; a line cut off by the size limit is no id.
-    const QList<QByteArray> lines = data.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = QString::fromUtf8(lines.at(i)).trimmed();
-        if (line.isEmpty())
-            continue;
-        const bool cut = i == lines.size() - 1 && total == maxBytes;
-        const bool printable = std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.isPrint(); });
-        if (cut || line.size() > maxLength || !printable || line.contains(QChar::ReplacementCharacter)) {
-            *error = QString("no printable id of at most %1 characters on its first line").arg(maxLength);
-            return {};
-        }
-        return line;
-    }
-    return {};
-}
-
-void GUIManager::saveDeviceId()
-{
-    const QString path = m_config.get("gui/deviceId").toString();
-    info("Saving device id to : " + clipped(path));
-    // Written aside and renamed over the old file, so a power cut leaves the old or the new
-    // number; where the directory takes no temporary file, the file is written in place.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    QString error;
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else {
-        file.write(m_deviceId.toUtf8());
-        if (!file.commit())
-            error = file.errorString();
-        else
-            manager::syncParentDirectory(path);
-    }
-    if (!error.isEmpty()) {
-        critical("ERROR: Could not save device S/N to file : " + clipped(path) + " (" + error + ")");
-        emit errorOccured(error);
-    }
-}
-
 void GUIManager::setDeviceId(const QString& id)
 {
-    if (id == m_deviceId)
-        return;
-    warn("Device ID changed : " + clipped(id));
-    m_deviceId = id;
-    saveDeviceId();
-    emit deviceIdChanged();
+    m_deviceId.set(id);
 }
 
 void GUIManager::saveDeviceIdRequest(const QString& deviceId)
 {
-    info("Save Device Id request : " + clipped(deviceId));
-    setDeviceId(deviceId);
+    m_deviceId.saveRequest(deviceId);
     setIdleScreen();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Common/MqttClient.h"
-#include "ConnectionTrial.h"
+#include "DeviceId.h"
 #include "Diagnostics.h"
 #include "EventManager.h"
 #include "Peripheral/Board.h"
@@ -11,11 +11,11 @@
 #include "Peripheral/Update.h"
 #include "Peripheral/Validator.h"
 #include "ReaderRule.h"
+#include "RemoteInterface.h"
 #include "SessionManager.h"
 
 #include <QColor>
 #include <QJsonObject>
-#include <QMetaObject>
 #include <QObject>
 #include <QQmlApplicationEngine>
 #include <QTimer>
@@ -58,8 +58,6 @@ class GUIManager : public QObject
 
 public:
     static const QVariantMap Defaults;
-    // The first line of the serial-number file, or empty; a reason in error when refused.
-    static QString readDeviceId(const QString& path, QString* error);
 
     // The event log lives beside the executable unless another file is given (tests, demos); the
     // login lock-out state lives beside the event log.
@@ -70,7 +68,7 @@ public:
 
     QString screen() const { return m_screen; }
     void setScreen(const QString& name);
-    QString deviceId() const { return m_deviceId; }
+    QString deviceId() const { return m_deviceId.value(); }
     void setDeviceId(const QString& id);
     QString language() const { return m_language; }
     void setLanguage(const QString& name);
@@ -172,7 +170,6 @@ private slots:
     void onConfigChanged(const QVariantMap& changes);
     void onConfigFileChanged();
     void onMaintenanceBarcodeScanned(const QJsonObject& object);
-    void processMqttMessage(const QByteArray& data, const QByteArray& topic);
     void updateBoardShutdownDelay();
     void applyReaderRule();
 
@@ -180,25 +177,17 @@ private:
     bool m_exitingOnSignal = false;
     void leaveLogin();
     void showScreenSaver();
-    void loadDeviceId();
-    void saveDeviceId();
     void initLog();
     void initConfig();
     void initQml();
     void initMqtt();
     void initManagers();
-    void subscribeToTopics();
-    void publishInfo();
-    void publishStatus();
-    void publishConfig();
-    bool publishJson(const QString& subTopic, const QJsonObject& object);
-    QString base() const;
     void playSound(const QString& file);
     // The readers are set once per turn of the event loop, after everything that turn changed.
     void scheduleReaderRule();
 
     QString m_screen;
-    QString m_deviceId;
+    DeviceId m_deviceId;
     QString m_language;
     QString m_message;
     // The source of a message this program wrote, translated again on a language change; null for
@@ -225,6 +214,5 @@ private:
     SessionManager m_session;
     EventManager m_eventLog;
     Diagnostics m_diagnostics;
-    ConnectionTrial m_connectionTrial;
-    QList<QMetaObject::Connection> m_mqttConnections;
+    RemoteInterface m_remote;
 };

@@ -185,7 +185,10 @@ private slots:
     void boardShutdownDelayHeldAtSettingPlus60();
     void displaySwitchOff();
     void deviceIdFile();
-    void deviceIdSaveFailure();
+    void deviceIdLoadedFrom_data();
+    void deviceIdLoadedFrom();
+    void deviceIdSave_data();
+    void deviceIdSave();
     void deviceIdStaleSaveFileRemovedAtStart();
     void deviceIdFileRefused_data();
     void deviceIdFileRefused();
@@ -1568,18 +1571,85 @@ void TestGUIManager::deviceIdStaleSaveFileRemovedAtStart()
              (QStringList{"serialnumber", "serialnumber.AbCdEfG", "serialnumber.lock"}));
 }
 
-void TestGUIManager::deviceIdSaveFailure()
+void TestGUIManager::deviceIdLoadedFrom_data()
 {
+    // The file gui/deviceId names and the copy kept in the data directory (beside events.ini)
+    // where that file cannot be written; a null content: no such file.
+    QTest::addColumn<QByteArray>("named");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("keptRead");
+    QTest::newRow("named file wins") << QByteArray("KST-NAMED\n") << QByteArray("KST-KEPT\n") << "KST-NAMED"
+                                     << false;
+    QTest::newRow("named file missing") << QByteArray() << QByteArray("KST-KEPT\n") << "KST-KEPT" << true;
+    QTest::newRow("named file blank")
+        << QByteArray("\n  \n") << QByteArray("KST-KEPT\n") << "KST-KEPT" << true;
+    QTest::newRow("both missing") << QByteArray() << QByteArray() << "" << false;
+    QTest::newRow("kept copy blank") << QByteArray() << QByteArray("\n  \n\n") << "" << true;
+}
+
+void TestGUIManager::deviceIdLoadedFrom()
+{
+    QFETCH(QByteArray, named);
+    QFETCH(QByteArray, kept);
+    QFETCH(QString, id);
+    QFETCH(bool, keptRead);
+    const QString keptPath = m_dir->filePath("deviceid");
+    for (const auto& [path, content] :
+         {std::make_pair(m_dir->filePath("serialnumber"), named), std::make_pair(keptPath, kept)}) {
+        QFile::remove(path);
+        QFile file(path);
+        if (!content.isNull())
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    }
+    LogCapture log;
+    auto gm = makeManager();
+    QCOMPARE(gm->deviceId(), id);
+    QCOMPARE(log.count(QtInfoMsg, "[GUIManager] Loading device id from : " + keptPath), keptRead ? 1 : 0);
+    gm->setIdleScreen();
+    QCOMPARE(gm->screen() == "InitPage", id.isEmpty());
+}
+
+void TestGUIManager::deviceIdSave_data()
+{
+    // The named file's directory cannot be made (a file is in its way); the data directory's copy
+    // is either free or blocked by a directory of its name.
+    QTest::addColumn<bool>("keptBlocked");
+    QTest::newRow("kept in the data directory") << false;
+    QTest::newRow("nowhere to keep it") << true;
+}
+
+void TestGUIManager::deviceIdSave()
+{
+    QFETCH(bool, keptBlocked);
     QFile blocker(m_dir->filePath("notadir"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    auto gm = makeManager({{"gui/deviceId", m_dir->filePath("notadir/serialnumber")}});
+    const QString keptPath = m_dir->filePath("deviceid");
+    if (keptBlocked)
+        QVERIFY(QDir(m_dir->path()).mkdir("deviceid"));
+    const QVariantMap settings{{"gui/deviceId", m_dir->filePath("notadir/serialnumber")}};
+    auto gm = makeManager(settings);
     QSignalSpy error(gm.get(), &GUIManager::errorOccured);
     LogCapture log;
     gm->saveDeviceIdRequest("KST-9");
-    QCOMPARE(error.count(), 1);
-    QVERIFY(!error.at(0).at(0).toString().isEmpty());
-    QCOMPARE(log.startingWith("[GUIManager] ERROR: Could not save device S/N to file : ").size(), 1);
+    QCOMPARE(gm->deviceId(), QString("KST-9"));
+    if (keptBlocked) {
+        QCOMPARE(error.count(), 1);
+        QVERIFY(!error.at(0).at(0).toString().isEmpty());
+        QCOMPARE(log.startingWith("[GUIManager] ERROR: Could not save device S/N to file : ").size(), 1);
+        return;
+    }
+    QCOMPARE(error.count(), 0);
+    QCOMPARE(log.texts(QtCriticalMsg), QStringList());
+    QCOMPARE(log.count(QtInfoMsg, "[GUIManager] Device id kept in : " + keptPath), 1);
+    QFile saved(keptPath);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("KST-9"));
+    QCOMPARE(QDir(m_dir->path()).entryList({"deviceid*"}, QDir::Files), QStringList{"deviceid"});
+    // The next start finds it there.
+    gm.reset();
+    gm = makeManager(settings);
     QCOMPARE(gm->deviceId(), QString("KST-9"));
 }
 

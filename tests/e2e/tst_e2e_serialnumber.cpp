@@ -1,10 +1,13 @@
 // A new device without a serial number, on the real program and a real X server: the number is
-// typed on the on-screen keyboard, checked as it is typed, confirmed and written to its file.
+// typed on the on-screen keyboard, checked as it is typed, confirmed and written to its file, or,
+// where that file cannot be written, kept in the program's data directory.
 #include "support/E2eDevice.h"
 #include "support/ScreenPixels.h"
 
 #include <QFile>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -54,24 +57,10 @@ int yesButtonTop(const QImage& capture)
     return -1;
 }
 
-} // namespace
-
-class TestE2eSerialNumber : public QObject
+// On the first-start page: types "K12345678" on the on-screen keyboard, checking the hint and SAVE
+// on the way, saves and confirms. from: the log's mark before the confirmation.
+void typeAndConfirm(KestrelWindow& window, int* from)
 {
-    Q_OBJECT
-private slots:
-    void typedConfirmedAndWritten();
-};
-
-void TestE2eSerialNumber::typedConfirmedAndWritten()
-{
-    E2eDevice device("serial-number", KESTREL_APP, KESTREL_SIM);
-    E2eDevice::Options options;
-    options.serialNumber.clear();
-    QVERIFY2(device.start(options), qPrintable(device.errorString()));
-    KestrelWindow& window = device.window();
-    QVERIFY2(window.waitForScreen("InitPage", 0, 60000), qPrintable(window.errorString()));
-
     // A first touch beside the field gives the window the X server's focus (a device's panel has
     // it from the start); the touch on the field then raises the keyboard.
     QVERIFY(window.tap(kBeside.x(), kBeside.y()));
@@ -115,13 +104,66 @@ void TestE2eSerialNumber::typedConfirmedAndWritten()
     QVERIFY2(window.waitForPixels("yes-button", [](const QImage& c) { return yesButtonTop(c) >= 0; }),
              qPrintable(window.errorString()));
     QVERIFY2(window.waitForStill(QRect(0, 250, 480, 310)), qPrintable(window.errorString()));
-    const int from = window.mark();
+    *from = window.mark();
     QVERIFY(window.tap(160, yesButtonTop(window.capture()) + 18));
+}
+
+} // namespace
+
+class TestE2eSerialNumber : public QObject
+{
+    Q_OBJECT
+private slots:
+    void typedConfirmedAndWritten();
+    void keptWhereTheFileCannotBeWritten();
+};
+
+void TestE2eSerialNumber::typedConfirmedAndWritten()
+{
+    E2eDevice device("serial-number", KESTREL_APP, KESTREL_SIM);
+    E2eDevice::Options options;
+    options.serialNumber.clear();
+    QVERIFY2(device.start(options), qPrintable(device.errorString()));
+    KestrelWindow& window = device.window();
+    QVERIFY2(window.waitForScreen("InitPage", 0, 60000), qPrintable(window.errorString()));
+    int from = 0;
+    typeAndConfirm(window, &from);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(window.waitForLine("Saving device id to : " + device.path("serialnumber"), from) >= 0);
     QVERIFY2(window.waitForScreen("ScanScreens", from), qPrintable(window.errorString()));
     QFile serial(device.path("serialnumber"));
     QVERIFY(serial.open(QIODevice::ReadOnly));
     QCOMPARE(serial.readAll().trimmed(), QByteArray("K12345678"));
+}
+
+void TestE2eSerialNumber::keptWhereTheFileCannotBeWritten()
+{
+    // As on a device, where the service may write its data directory only: the named file's folder
+    // is root's.
+    if (::geteuid() != 0)
+        QSKIP("only root may start the program as another user");
+    E2eDevice device("serial-number-kept", KESTREL_APP, KESTREL_SIM);
+    E2eDevice::Options options;
+    options.serialNumber.clear();
+    options.unprivileged = true;
+    QVERIFY2(device.start(options), qPrintable(device.errorString()));
+    KestrelWindow& window = device.window();
+    QVERIFY2(window.waitForScreen("InitPage", 0, 60000), qPrintable(window.errorString()));
+    int from = 0;
+    typeAndConfirm(window, &from);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(window.waitForLine("Saving device id to : " + device.path("serialnumber"), from) >= 0);
+    QVERIFY(window.waitForLine("Device id kept in : " + device.dataPath("deviceid"), from) >= 0);
+    QVERIFY2(window.waitForScreen("ScanScreens", from), qPrintable(window.errorString()));
+    QVERIFY(!QFile::exists(device.path("serialnumber")));
+
+    // The next start has the number: the passenger's screen, not the first-start page.
+    QVERIFY2(device.restart(), qPrintable(device.errorString()));
+    QVERIFY(window.waitForLine("Loading device id from : " + device.dataPath("deviceid")) >= 0);
+    QVERIFY2(window.waitForScreen("ScanScreens", 0, 60000), qPrintable(window.errorString()));
+    QVERIFY(!QFile::exists(device.path("serialnumber")));
 }
 
 QTEST_GUILESS_MAIN(TestE2eSerialNumber)

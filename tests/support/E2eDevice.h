@@ -23,6 +23,10 @@ public:
         QString serialNumber = QStringLiteral("K12345678");
         QString locale = QStringLiteral("en_IE");
         int shutdownDelaySec = 60;
+        // As the service runs on a device: as "nobody" (through setpriv, root only), with a data
+        // directory of its own (-d, dataPath()) and the rest, the serial-number file's folder
+        // included, root's and read-only to it.
+        bool unprivileged = false;
     };
 
     E2eDevice(const QString& name, const QString& program, const QString& simulator);
@@ -34,6 +38,10 @@ public:
     bool start() { return start(Options()); }
 
     QString path(const QString& file) const;
+    // Where the program keeps its data: the -d directory, or beside its copy without one.
+    QString dataPath(const QString& file) const;
+    // Ends the program as its service manager would (SIGTERM) and starts it again.
+    bool restart();
     BrokerFixture& broker() { return m_broker; }
     SimulatorProcess& sim() { return m_sim; }
     KestrelWindow& window() { return m_window; }
@@ -41,7 +49,9 @@ public:
 
 private:
     QString m_dir;
+    QString m_dataDir;
     QString m_program;
+    QStringList m_arguments;
     BrokerFixture m_broker;
     VirtualDisplay m_display;
     SimulatorProcess m_sim;
