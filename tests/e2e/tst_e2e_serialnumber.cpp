@@ -2,6 +2,7 @@
 // typed on the on-screen keyboard, checked as it is typed, confirmed and written to its file, or,
 // where that file cannot be written, kept in the program's data directory.
 #include "support/E2eDevice.h"
+#include "support/FirstStartPage.h"
 #include "support/ScreenPixels.h"
 
 #include <QFile>
@@ -11,51 +12,7 @@
 
 namespace {
 
-const QColor kAccent(0x00, 0xad, 0xd7);
-// A button that cannot act is flat grey; the small error text is the light red.
-const QColor kDisabled(0x3d, 0x3d, 0x3d);
-const QColor kError(0xff, 0x79, 0x61);
-const QColor kKey(56, 53, 51);
-
-// Window coordinates; the page keeps its layout whatever the keyboard's height.
-const QPoint kBeside(240, 200);
-const QPoint kField(240, 415);
-const QRect kHint(60, 345, 360, 50);
-const QRect kSaveWhileInvalid(100, 420, 280, 40);
-const QRect kSaveWhenValid(100, 390, 280, 35);
-const QPoint kSave(240, 405);
-
-// The keyboard's top edge: the first all-black row with keys below it, or -1 while it is down.
-int keyboardTop(const QImage& capture)
-{
-    for (int y = 450; y < 790; ++y)
-        if (ScreenPixels::share(capture, QRect(0, y, 480, 1), Qt::black, 6) > 0.95 &&
-            ScreenPixels::share(capture, QRect(20, y, 440, 800 - y), kKey, 10) > 0.2)
-            return y;
-    return -1;
-}
-
-// A key of the panel: four rows share its height; ten keys a row across the width, 40 px apart.
-QPoint key(int top, int row, int x)
-{
-    static const double rows[] = {0.12, 0.345, 0.575, 0.81};
-    return QPoint(x, top + int((800 - top) * rows[row]));
-}
-
-QPoint digitKey(int top, int digit)
-{
-    return key(top, 0, digit == 0 ? 400 : 40 * digit);
-}
-
-// The confirmation's Yes button (the field's accent underline above it is only 2 px): its top row, or -1.
-int yesButtonTop(const QImage& capture)
-{
-    for (int y = 250; y < 560; ++y)
-        if (ScreenPixels::share(capture, QRect(115, y, 90, 1), kAccent, 12) > 0.8 &&
-            ScreenPixels::share(capture, QRect(115, y, 90, 30), kAccent, 12) > 0.6)
-            return y;
-    return -1;
-}
+using namespace FirstStartPage;
 
 // On the first-start page: types "K12345678" on the on-screen keyboard, checking the hint and SAVE
 // on the way, saves and confirms. from: the log's mark before the confirmation.
