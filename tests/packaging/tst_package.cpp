@@ -19,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <dirent.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +52,12 @@ Run run(const QString& program, const QStringList& args, int timeoutMs = 60000,
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const QString Deb = QStringLiteral(KESTREL_DEB);
@@ -86,6 +95,7 @@ private slots:
     void programStartsFromUnpackedTree();
     void programRunsUnprivileged();
     void installUpgradeAndPurge();
+    void serviceUserCannotSteerRoot();
     void lintianFindsNoError();
 
 private:
@@ -475,17 +485,12 @@ private:
     QTemporaryDir m_dir;
 };
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& data)
+bool writeFile(const QString& path, const QByteArray& data, QFile::Permissions mode = {})
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() &&
+           (mode == QFile::Permissions() || file.setPermissions(mode));
 }
 
 // uid:gid and octal mode.
@@ -506,12 +511,109 @@ bool isGone(const QString& path)
     return S_ISCHR(st.st_mode) && st.st_rdev == 0;
 }
 
+// systemd as the maintainer scripts see it, in the throwaway system: /run/systemd/system, no
+// policy-rc.d veto, the broker enabled, and a systemctl that notes every command line in
+// /run/systemctl.log and keeps the state the scripts ask about (enabled: a target wants the unit,
+// from its enable or preset to its disable; active: from its start to its stop).
+bool standInForSystemd(const ThrowawaySystem& system)
+{
+    const QByteArray systemctl = R"sh(#!/bin/sh
+echo "$*" >>/run/systemctl.log
+verb=""
+units=""
+for a in "$@"; do
+    case "$a" in
+        -*) ;;
+        *) if [ -z "$verb" ]; then verb="$a"; else units="$units $a"; fi ;;
+    esac
+done
+for u in $units; do
+    case "$verb" in
+        is-enabled) ls /etc/systemd/system/*.wants/"$u" >/dev/null 2>&1 || { echo disabled; exit 1; } ;;
+        is-active) [ -e "/run/active.$u" ] || exit 3 ;;
+        enable|preset) ln -sf "/lib/systemd/system/$u" "/etc/systemd/system/multi-user.target.wants/$u" ;;
+        disable) rm -f "/etc/systemd/system/multi-user.target.wants/$u" ;;
+        start|restart) touch "/run/active.$u" ;;
+        stop) rm -f "/run/active.$u" ;;
+    esac
+done
+[ "$verb" != is-enabled ] || echo enabled
+exit 0
+)sh";
+    const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::ExeOther;
+    return QDir().mkpath(system.upper("/run/systemd/system")) &&
+           writeFile(system.upper("/usr/bin/systemctl"), systemctl, executable) &&
+           writeFile(system.upper("/usr/sbin/policy-rc.d"), "#!/bin/sh\nexit 0\n", executable) &&
+           QDir().mkpath(system.upper("/etc/systemd/system/multi-user.target.wants")) &&
+           QFile::link("/lib/systemd/system/mosquitto.service",
+                       system.upper("/etc/systemd/system/multi-user.target.wants/mosquitto.service"));
+}
+
+// What the scripts asked systemctl to do since the last call, unit by unit: "stop", "start"
+// (with " --no-block" when they did not wait for it), ...; the record starts afresh.
+QMap<QString, QStringList> serviceCommands(const ThrowawaySystem& system)
+{
+    const QString log = system.upper("/run/systemctl.log");
+    QMap<QString, QStringList> commands;
+    for (const QString& line : QString::fromUtf8(readAll(log)).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        for (const char* verb : {"start", "stop", "restart", "reload"}) {
+            if (!words.contains(verb))
+                continue;
+            for (const QString& unit : words.filter(QRegularExpression(R"(\.service$)")))
+                commands[unit] << QString(verb) + (words.contains("--no-block") ? " --no-block" : "");
+        }
+    }
+    QFile::remove(log);
+    return commands;
+}
+
+// The service's user turned hostile, for serviceUserCannotSteerRoot: until SIGTERM, every name in
+// dir that is not a link yet is replaced by one, to the root-only file and to the root-only folder
+// in turn; then it tells how many it replaced.
+volatile sig_atomic_t g_stopSwapping = 0;
+
+int swapLinks(const QByteArray& dir, const QByteArray& file, const QByteArray& folder)
+{
+    struct sigaction action = {};
+    action.sa_handler = [](int) { g_stopSwapping = 1; };
+    ::sigaction(SIGTERM, &action, nullptr);
+    const QByteArray spare = dir + "/.swap";
+    unsigned long swapped = 0;
+    while (!g_stopSwapping) {
+        DIR* d = ::opendir(dir.constData());
+        if (!d) {
+            ::usleep(1000);
+            continue;
+        }
+        while (const dirent* entry = ::readdir(d)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == ".." || name == ".swap")
+                continue;
+            const QByteArray path = dir + '/' + name;
+            struct stat st = {};
+            if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+                continue;
+            if (::symlink((swapped % 2 ? folder : file).constData(), spare.constData()) == 0 &&
+                ::rename(spare.constData(), path.constData()) == 0)
+                ++swapped;
+            ::unlink(spare.constData());
+        }
+        ::closedir(d);
+    }
+    std::printf("swapped %lu\n", swapped);
+    return 0;
+}
+
 } // namespace
 
 void TestPackage::installUpgradeAndPurge()
 {
-    // The maintainer scripts for real, on a throwaway copy of this machine: an earlier package's
-    // data beside the program, the package installed over it, installed again, purged.
+    // The maintainer scripts for real, on a throwaway copy of this machine with a stand-in for
+    // systemd: an earlier package's data beside the program, the package installed over it,
+    // installed again (an upgrade), purged.
     if (::geteuid() != 0)
         QSKIP("installing needs root");
     ThrowawaySystem system;
@@ -519,6 +621,7 @@ void TestPackage::installUpgradeAndPurge()
     const Run probe = system.step("true");
     if (probe.code != 0)
         QSKIP(qPrintable("no overlay mount here: " + probe.err));
+    QVERIFY(standInForSystemd(system));
 
     const QByteArray oldConfig = "[gui]\nlocale=en_IE\nsettingsPin=9371\n";
     const QByteArray oldEvents = "[events]\n1\\category=General\n1\\name=Application started\nsize=1\n";
@@ -533,6 +636,7 @@ void TestPackage::installUpgradeAndPurge()
 
     Run r = system.step(install);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(serviceCommands(system).value("kestrel.service"), QStringList{"start"});
 
     // The user, in the device groups this system has.
     const QString passwd = QString::fromUtf8(readAll(system.upper("/etc/passwd")));
@@ -566,24 +670,79 @@ void TestPackage::installUpgradeAndPurge()
     QCOMPARE(readAll(system.upper(state + "events.ini")), oldEvents);
     const QByteArray config = readAll(system.upper(state + "gui.conf"));
     QVERIFY2(config.startsWith(oldConfig) && config.contains("[mqtt]\nusername=ui\npassword="), config);
+    QVERIFY2(QDir(system.upper(state)).entryList(QDir::Files | QDir::Hidden | QDir::System).size() == 3,
+             "a temporary file left in the state directory");
     // The program's folder stays root's.
     QCOMPARE(ownerAndMode(system.upper("/opt/tessel/kestrel/kestrel")), "0:0 755");
     QCOMPARE(ownerAndMode(system.upper("/opt/tessel/kestrel")), "0:0 755");
 
-    // Installed again with an old file back beside the program: the state directory's stays, and
-    // so does the other.
+    // Installed again with an old file back beside the program: the state directory's file stays,
+    // and so does the other; the program stopped before its files are touched, started again after.
     QVERIFY(writeFile(system.upper(old + "gui.conf"), "[gui]\nlocale=de_DE\n"));
     r = system.step(install);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(serviceCommands(system).value("kestrel.service"), (QStringList{"stop", "restart"}));
     QCOMPARE(readAll(system.upper(state + "gui.conf")), config);
     QCOMPARE(readAll(system.upper(old + "gui.conf")), QByteArray("[gui]\nlocale=de_DE\n"));
 
     // Purged: the data goes, the user stays.
     r = system.step("dpkg --purge kestrel");
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(serviceCommands(system).value("kestrel.service"), QStringList{"stop"});
     QVERIFY(isGone(system.upper(state)));
     QVERIFY(isGone(system.upper(old + "gui.conf")));
     QVERIFY(QString::fromUtf8(readAll(system.upper("/etc/passwd"))).contains("\nkestrel:"));
+}
+
+void TestPackage::serviceUserCannotSteerRoot()
+{
+    // The service's user turned hostile while the package is installed over an earlier one's data,
+    // installed again and purged: every name that appears in the state directory, temporary ones
+    // included, becomes a link to a file or a folder only root may touch. Root follows none of them.
+    if (::geteuid() != 0)
+        QSKIP("installing needs root");
+    ThrowawaySystem system;
+    QVERIFY(system.isValid());
+    const Run probe = system.step("true");
+    if (probe.code != 0)
+        QSKIP(qPrintable("no overlay mount here: " + probe.err));
+
+    const QString target = "/root/kestrel-target";
+    const QString folder = "/root/kestrel-target.d";
+    const QByteArray secret = "root's alone\n";
+    QVERIFY(writeFile(system.upper(target), secret, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QDir().mkpath(system.upper(folder)));
+    QVERIFY(
+        QFile::setPermissions(system.upper(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (const char* name : {"gui.conf", "events.ini", "login.ini", "TestReport_20261201_0930.txt"})
+        QVERIFY(writeFile(system.upper(QString("/opt/tessel/kestrel/") + name), "[gui]\nlocale=en_IE\n"));
+    QVERIFY(QDir().mkpath(system.upper("/tmp")));
+    QVERIFY(QFile::copy(Deb, system.upper("/tmp/kestrel.deb")));
+
+    // The user as the package makes it; each dpkg run may fail under the attack, the test is what
+    // root did meanwhile.
+    const Run r = system.step(
+        QString("adduser --quiet --system --group --home /var/lib/kestrel --no-create-home kestrel\n"
+                "setpriv --reuid=kestrel --regid=kestrel --clear-groups -- %1 --swap-links /var/lib/kestrel "
+                "%2 %3 &\n"
+                "hostile=$!\n"
+                "trap 'kill $hostile; wait $hostile' EXIT\n"
+                "for run in 'dpkg -i --force-depends /tmp/kestrel.deb' 'dpkg -i --force-depends "
+                "/tmp/kestrel.deb' 'dpkg --purge kestrel'; do\n"
+                "    $run >/dev/null 2>&1 || echo \"failed: $run\"\n"
+                "done\n")
+            .arg(QCoreApplication::applicationFilePath(), target, folder));
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    static const QRegularExpression swapped(R"(^swapped (\d+)$)", QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch count = swapped.match(r.out);
+    QVERIFY2(count.hasMatch() && count.captured(1).toInt() > 0, qPrintable(r.out + r.err));
+    qInfo().noquote() << r.out.trimmed().replace('\n', "; ");
+
+    QCOMPARE(ownerAndMode(system.upper(target)), QString("0:0 600"));
+    QCOMPARE(readAll(system.upper(target)), secret);
+    QCOMPARE(ownerAndMode(system.upper(folder)), QString("0:0 700"));
+    QCOMPARE(QDir(system.upper(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 void TestPackage::lintianFindsNoError()
@@ -594,5 +753,14 @@ void TestPackage::lintianFindsNoError()
              qPrintable(lintian.out));
 }
 
-QTEST_GUILESS_MAIN(TestPackage)
+int main(int argc, char** argv)
+{
+    if (argc == 5 && qstrcmp(argv[1], "--swap-links") == 0)
+        return swapLinks(argv[2], argv[3], argv[4]);
+    QCoreApplication app(argc, argv);
+    TestPackage test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_package.moc"
