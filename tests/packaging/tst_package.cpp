@@ -570,6 +570,50 @@ QMap<QString, QStringList> serviceCommands(const ThrowawaySystem& system)
     return commands;
 }
 
+// The broker as the throwaway system would start it (mosquitto's own unit: its configuration, its
+// folders made first), on port 1883 of a network of its own; then an anonymous client and, when
+// given, a client logged in with the password file's password. Lines "anonymous: CODE",
+// "USER: CODE" (mosquitto_pub's exit codes), then the broker's log.
+Run brokerTried(const ThrowawaySystem& system, const QString& user = QString())
+{
+    const QString script = QString(R"sh(
+ip link set lo up
+mkdir -m 740 -p /var/log/mosquitto /run/mosquitto
+chown mosquitto /var/log/mosquitto /run/mosquitto
+rm -f /var/log/mosquitto/mosquitto.log
+/usr/sbin/mosquitto -c /etc/mosquitto/mosquitto.conf &
+broker=$!
+for i in $(seq 100); do
+    grep -q ' running$' /var/log/mosquitto/mosquitto.log 2>/dev/null && break
+    kill -0 $broker && sleep 0.1
+done
+code=0
+mosquitto_pub -h 127.0.0.1 -p 1883 -q 1 -t tessel/zuv/rfid/scanned -m probe 2>&1 || code=$?
+echo "anonymous: $code"
+user="%1"
+if [ -n "$user" ]; then
+    code=0
+    mosquitto_pub -h 127.0.0.1 -p 1883 -q 1 -u "$user" -P "$(cut -d: -f2 "/etc/tessel/mqtt/$user")" \
+        -t tessel/ui/status -m probe 2>&1 || code=$?
+    echo "$user: $code"
+fi
+kill $broker
+wait $broker || true
+cat /var/log/mosquitto/mosquitto.log
+)sh")
+                               .arg(user);
+    return system.step("unshare --net sh -ec '" + QString(script).replace("'", R"('\'')") + "'");
+}
+
+// The mosquitto configuration the throwaway system would start with: its main file and every
+// file of its conf.d folder.
+QString brokerConfiguration(const ThrowawaySystem& system)
+{
+    return system.step("cat /etc/mosquitto/mosquitto.conf /etc/mosquitto/conf.d/*.conf").out;
+}
+
+const QRegularExpression kBridge(R"(^\s*connection\s)", QRegularExpression::MultilineOption);
+
 // The service's user turned hostile, for serviceUserCannotSteerRoot: until SIGTERM, every name in
 // dir that is not a link yet is replaced by one, to the root-only file and to the root-only folder
 // in turn; then it tells how many it replaced.
@@ -613,7 +657,7 @@ void TestPackage::installUpgradeAndPurge()
 {
     // The maintainer scripts for real, on a throwaway copy of this machine with a stand-in for
     // systemd: an earlier package's data beside the program, the package installed over it,
-    // installed again (an upgrade), purged.
+    // installed again (an upgrade), purged, installed once more.
     if (::geteuid() != 0)
         QSKIP("installing needs root");
     ThrowawaySystem system;
@@ -676,22 +720,47 @@ void TestPackage::installUpgradeAndPurge()
     QCOMPARE(ownerAndMode(system.upper("/opt/tessel/kestrel/kestrel")), "0:0 755");
     QCOMPARE(ownerAndMode(system.upper("/opt/tessel/kestrel")), "0:0 755");
 
-    // Installed again with an old file back beside the program: the state directory's file stays,
-    // and so does the other; the program stopped before its files are touched, started again after.
+    // Installed again with an old file back beside the program and with the depot bridge set up:
+    // the state directory's file stays, and so does the other; the program stopped before its files
+    // are touched, started again after.
     QVERIFY(writeFile(system.upper(old + "gui.conf"), "[gui]\nlocale=de_DE\n"));
-    r = system.step(install);
+    r = system.step("mkdir -p /etc/mosquitto/certs\n"
+                    "for f in ca.crt device.crt device.key; do echo test >/etc/mosquitto/certs/$f; done\n"
+                    "/opt/tessel/kestrel/broker/fleet-bridge.sh --depot 127.0.0.1:8883 --serial K20261213 "
+                    "--ca /etc/mosquitto/certs/ca.crt --cert /etc/mosquitto/certs/device.crt "
+                    "--key /etc/mosquitto/certs/device.key\n" +
+                    install);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     QCOMPARE(serviceCommands(system).value("kestrel.service"), (QStringList{"stop", "restart"}));
     QCOMPARE(readAll(system.upper(state + "gui.conf")), config);
     QCOMPARE(readAll(system.upper(old + "gui.conf")), QByteArray("[gui]\nlocale=de_DE\n"));
+    QVERIFY2(brokerConfiguration(system).contains(kBridge), "no bridge to remove");
 
-    // Purged: the data goes, the user stays.
+    // Purged: the data goes, the user stays; the broker, which stays, refuses anonymous clients,
+    // has no bridge left and is restarted to take that up.
     r = system.step("dpkg --purge kestrel");
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
-    QCOMPARE(serviceCommands(system).value("kestrel.service"), QStringList{"stop"});
     QVERIFY(isGone(system.upper(state)));
     QVERIFY(isGone(system.upper(old + "gui.conf")));
     QVERIFY(QString::fromUtf8(readAll(system.upper("/etc/passwd"))).contains("\nkestrel:"));
+    r = brokerTried(system);
+    QVERIFY2(r.out.contains(QRegularExpression("^anonymous: [1-9]", QRegularExpression::MultilineOption)) &&
+                 r.out.contains("not authorised"),
+             qPrintable(r.out + r.err));
+    QVERIFY2(!r.out.contains("bridge", Qt::CaseInsensitive), qPrintable(r.out));
+    const QString leftConfiguration = brokerConfiguration(system);
+    QVERIFY2(!leftConfiguration.contains(kBridge), qPrintable(leftConfiguration));
+    const QMap<QString, QStringList> purgeCommands = serviceCommands(system);
+    QCOMPARE(purgeCommands.value("kestrel.service"), QStringList{"stop"});
+    QCOMPARE(purgeCommands.value("mosquitto.service"), QStringList{"restart"});
+
+    // Installed once more: the package's own listener again, its clients let in, anonymous ones not.
+    r = system.step(install);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    r = brokerTried(system, "ui");
+    QVERIFY2(r.out.contains("\nui: 0\n") &&
+                 r.out.contains(QRegularExpression("^anonymous: [1-9]", QRegularExpression::MultilineOption)),
+             qPrintable(r.out + r.err));
 }
 
 void TestPackage::serviceUserCannotSteerRoot()
