@@ -245,6 +245,8 @@ void TestPackage::unitContract_data()
     // The program says when its first frame is drawn and pings from its GUI thread.
     QTest::newRow("notify") << unit << "Type=notify";
     QTest::newRow("watchdog") << unit << "WatchdogSec=10";
+    // A start that never draws is ended and tried again rather than left hanging.
+    QTest::newRow("start time-out") << unit << "TimeoutStartSec=120";
     QTest::newRow("platform") << "etc/default/kestrel"
                               << "QT_QPA_PLATFORM=eglfs";
 }
@@ -335,6 +337,8 @@ void TestPackage::programStartsFromUnpackedTree()
     const Run version = run(m_root.filePath("opt/tessel/kestrel/kestrel"), {"-V"}, 30000, env);
     QCOMPARE(version.code, 0);
     QCOMPARE(version.out, QStringLiteral("Kestrel " KESTREL_VERSION "\n"));
+    // No test-only hook in the shipped program.
+    QVERIFY(!readAll(m_root.filePath("opt/tessel/kestrel/kestrel")).contains("KESTREL_TEST_"));
     // Stripped: the package carries no debug information.
     const Run sections = run("readelf", {"-S", m_root.filePath("opt/tessel/kestrel/kestrel")});
     QVERIFY(sections.code == 0);
@@ -680,7 +684,8 @@ void TestPackage::installUpgradeAndPurge()
 
     Run r = system.step(install);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
-    QCOMPARE(serviceCommands(system).value("kestrel.service"), QStringList{"start"});
+    // Started without dpkg waiting for its first frame.
+    QCOMPARE(serviceCommands(system).value("kestrel.service"), QStringList{"start --no-block"});
 
     // The user, in the device groups this system has.
     const QString passwd = QString::fromUtf8(readAll(system.upper("/etc/passwd")));
@@ -731,7 +736,7 @@ void TestPackage::installUpgradeAndPurge()
                     "--key /etc/mosquitto/certs/device.key\n" +
                     install);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
-    QCOMPARE(serviceCommands(system).value("kestrel.service"), (QStringList{"stop", "restart"}));
+    QCOMPARE(serviceCommands(system).value("kestrel.service"), (QStringList{"stop", "start --no-block"}));
     QCOMPARE(readAll(system.upper(state + "gui.conf")), config);
     QCOMPARE(readAll(system.upper(old + "gui.conf")), QByteArray("[gui]\nlocale=de_DE\n"));
     QVERIFY2(brokerConfiguration(system).contains(kBridge), "no bridge to remove");
