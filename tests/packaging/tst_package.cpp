@@ -90,6 +90,7 @@ private slots:
     void unitContract_data();
     void unitContract();
     void unitExposure();
+    void deviceAccess();
     void polkitRule_data();
     void polkitRule();
     void programStartsFromUnpackedTree();
@@ -271,6 +272,21 @@ void TestPackage::unitExposure()
     const QRegularExpressionMatch m = overall.match(security.out);
     QVERIFY2(m.hasMatch(), qPrintable(security.out));
     QVERIFY2(m.captured(1).toDouble() <= 2.0, qPrintable(security.out));
+}
+
+void TestPackage::deviceAccess()
+{
+    // Only the device nodes the program opens itself: the display, touch, and the USB serial
+    // adapter of the diagnostics' loop-back test. No sound (the inspector service plays it), no
+    // other serial port (those of the board and readers are their services').
+    QFile f(unitFile());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList allowed;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+        if (line.startsWith("DeviceAllow="))
+            allowed << line.mid(int(qstrlen("DeviceAllow=")));
+    allowed.sort();
+    QCOMPARE(allowed, (QStringList{"/dev/fb0 rw", "char-drm rw", "char-input rw", "char-ttyUSB rw"}));
 }
 
 void TestPackage::polkitRule_data()
@@ -687,7 +703,7 @@ void TestPackage::installUpgradeAndPurge()
     // Started without dpkg waiting for its first frame.
     QCOMPARE(serviceCommands(system).value("kestrel.service"), QStringList{"start --no-block"});
 
-    // The user, in the device groups this system has.
+    // The user, in the groups of the devices it opens where this system has them, and no other.
     const QString passwd = QString::fromUtf8(readAll(system.upper("/etc/passwd")));
     static const QRegularExpression user(R"(^kestrel:x:(\d+):(\d+):[^:]*:/var/lib/kestrel:(\S+)$)",
                                          QRegularExpression::MultilineOption);
@@ -696,17 +712,24 @@ void TestPackage::installUpgradeAndPurge()
     QVERIFY2(entry.captured(1).toInt() < 1000, "not a system user");
     QVERIFY(entry.captured(3).endsWith("nologin") || entry.captured(3) == "/bin/false");
     const QString ids = entry.captured(1) + ':' + entry.captured(2);
-    const QStringList groups = QString::fromUtf8(readAll(system.upper("/etc/group"))).split('\n');
     QFile hostGroups("/etc/group");
     QVERIFY(hostGroups.open(QIODevice::ReadOnly));
     const QString host = QString::fromUtf8(hostGroups.readAll());
-    for (const QString& group : QStringList{"video", "input", "render", "dialout", "audio"}) {
-        if (!host.contains(QRegularExpression("^" + group + ":", QRegularExpression::MultilineOption)))
-            continue;
-        const QStringList line = groups.filter(QRegularExpression("^" + group + ":"));
-        QCOMPARE(line.size(), 1);
-        QVERIFY2(line.first().section(':', 3).split(',').contains("kestrel"), qPrintable(line.first()));
-    }
+    const auto checkGroups = [&] {
+        const QStringList groups = QString::fromUtf8(readAll(system.upper("/etc/group"))).split('\n');
+        for (const QString& group : QStringList{"video", "input", "render", "dialout", "audio"}) {
+            if (!host.contains(QRegularExpression("^" + group + ":", QRegularExpression::MultilineOption)))
+                continue;
+            const QStringList line = groups.filter(QRegularExpression("^" + group + ":"));
+            QCOMPARE(line.size(), 1);
+            // Sounds are the inspector service's.
+            QVERIFY2(line.first().section(':', 3).split(',').contains("kestrel") == (group != "audio"),
+                     qPrintable(line.first()));
+        }
+    };
+    checkGroups();
+    if (QTest::currentTestFailed())
+        return;
 
     // The earlier package's data moved into the state directory, the user's alone; the passwords
     // added to the configuration, the rest of it kept.
@@ -725,11 +748,12 @@ void TestPackage::installUpgradeAndPurge()
     QCOMPARE(ownerAndMode(system.upper("/opt/tessel/kestrel/kestrel")), "0:0 755");
     QCOMPARE(ownerAndMode(system.upper("/opt/tessel/kestrel")), "0:0 755");
 
-    // Installed again with an old file back beside the program and with the depot bridge set up:
-    // the state directory's file stays, and so does the other; the program stopped before its files
-    // are touched, started again after.
+    // Installed again with an old file back beside the program, over an earlier package's user in
+    // the sound group and with the depot bridge set up: the state directory's file stays, and so
+    // does the other; the program stopped before its files are touched, started again after.
     QVERIFY(writeFile(system.upper(old + "gui.conf"), "[gui]\nlocale=de_DE\n"));
-    r = system.step("mkdir -p /etc/mosquitto/certs\n"
+    r = system.step("adduser --quiet kestrel audio\n"
+                    "mkdir -p /etc/mosquitto/certs\n"
                     "for f in ca.crt device.crt device.key; do echo test >/etc/mosquitto/certs/$f; done\n"
                     "/opt/tessel/kestrel/broker/fleet-bridge.sh --depot 127.0.0.1:8883 --serial K20261213 "
                     "--ca /etc/mosquitto/certs/ca.crt --cert /etc/mosquitto/certs/device.crt "
@@ -739,6 +763,9 @@ void TestPackage::installUpgradeAndPurge()
     QCOMPARE(serviceCommands(system).value("kestrel.service"), (QStringList{"stop", "start --no-block"}));
     QCOMPARE(readAll(system.upper(state + "gui.conf")), config);
     QCOMPARE(readAll(system.upper(old + "gui.conf")), QByteArray("[gui]\nlocale=de_DE\n"));
+    checkGroups();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(brokerConfiguration(system).contains(kBridge), "no bridge to remove");
 
     // Purged: the data goes, the user stays; the broker, which stays, refuses anonymous clients,
