@@ -75,6 +75,15 @@ QString installedBrokerPath(const QString& name)
     return "./opt/tessel/kestrel/broker/" + name;
 }
 
+// A facility a test needs (root, an overlay mount, setpriv) is missing: skipped on a developer's
+// machine, failed in CI (.ci/run sets KESTREL_CI), where a skip would pass a run that checked nothing.
+#define SKIP_OR_FAIL_IN_CI(reason)                                                                           \
+    do {                                                                                                     \
+        if (qEnvironmentVariableIsSet("KESTREL_CI"))                                                         \
+            QFAIL(reason);                                                                                   \
+        QSKIP(reason);                                                                                       \
+    } while (false)
+
 } // namespace
 
 class TestPackage : public QObject
@@ -367,10 +376,10 @@ void TestPackage::programRunsUnprivileged()
     // directory root's, only the state directory writable, the working directory "/". On a real X
     // server, for the technician's taps.
     if (::geteuid() != 0)
-        QSKIP("only root may start the program as another user");
+        SKIP_OR_FAIL_IN_CI("only root may start the program as another user");
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     if (setpriv.isEmpty())
-        QSKIP("setpriv (util-linux) is missing");
+        SKIP_OR_FAIL_IN_CI("setpriv (util-linux) is missing");
     const struct passwd* nobody = ::getpwnam("nobody");
     QVERIFY(nobody);
     const uid_t uid = nobody->pw_uid;
@@ -679,12 +688,12 @@ void TestPackage::installUpgradeAndPurge()
     // systemd: an earlier package's data beside the program, the package installed over it,
     // installed again (an upgrade), purged, installed once more.
     if (::geteuid() != 0)
-        QSKIP("installing needs root");
+        SKIP_OR_FAIL_IN_CI("installing needs root");
     ThrowawaySystem system;
     QVERIFY(system.isValid());
     const Run probe = system.step("true");
     if (probe.code != 0)
-        QSKIP(qPrintable("no overlay mount here: " + probe.err));
+        SKIP_OR_FAIL_IN_CI(qPrintable("no overlay mount here: " + probe.err));
     QVERIFY(standInForSystemd(system));
 
     const QByteArray oldConfig = "[gui]\nlocale=en_IE\nsettingsPin=9371\n";
@@ -801,12 +810,12 @@ void TestPackage::serviceUserCannotSteerRoot()
     // installed again and purged: every name that appears in the state directory, temporary ones
     // included, becomes a link to a file or a folder only root may touch. Root follows none of them.
     if (::geteuid() != 0)
-        QSKIP("installing needs root");
+        SKIP_OR_FAIL_IN_CI("installing needs root");
     ThrowawaySystem system;
     QVERIFY(system.isValid());
     const Run probe = system.step("true");
     if (probe.code != 0)
-        QSKIP(qPrintable("no overlay mount here: " + probe.err));
+        SKIP_OR_FAIL_IN_CI(qPrintable("no overlay mount here: " + probe.err));
 
     const QString target = "/root/kestrel-target";
     const QString folder = "/root/kestrel-target.d";
