@@ -107,7 +107,8 @@ run() {
       sleep 0.1
     done
     grep -q '[0-9]' "$rundir/xvfb.display" || { echo "Xvfb did not start (log: $rundir/xvfb.log)" >&2; return 1; }
-    export DISPLAY=":$(tr -dc 0-9 <"$rundir/xvfb.display")"
+    DISPLAY=":$(tr -dc 0-9 <"$rundir/xvfb.display")"
+    export DISPLAY
     "$ROOT/scripts/screen-captures.sh" "$rundir/ui.log" "$rundir/screens" &
     PIDS+=($!)
     echo "Xvfb on $DISPLAY"
@@ -201,15 +202,16 @@ package() {
 cross_test() {
   cross_build
   cd "$CROSS_BUILD"
-  ctest --output-on-failure -j"$JOBS" -LE 'display|spawns' "$@"
+  ctest --output-on-failure --no-tests=error -j"$JOBS" -LE 'display|spawns' "$@"
 }
 
-# What CI checks of the device's build: the package, and the real program's smoke run.
+# What CI checks of the device's build: the package, and the program from it in a smoke run. The
+# package is made (and checked by lintian) here, so the fixture that would make it again is left out.
 cross_smoke() {
   package --arch arm64
   cross_build --target kestrel-sim
   cd "$CROSS_BUILD"
-  ctest --output-on-failure -R '^smoke_emulated$'
+  ctest --output-on-failure --no-tests=error -FS deb -R '^smoke_emulated$'
 }
 
 # The previous release's arm64 package (the last one that kept its data beside the program), for
@@ -305,7 +307,7 @@ test_all() {
   build
   cd "$BUILD"
   # Rendering tests need OpenGL through Mesa on an X server; the rest run offscreen.
-  xvfb-run -a -s "-screen 0 480x800x24" ctest --output-on-failure -j"$JOBS" "$@"
+  xvfb-run -a -s "-screen 0 480x800x24" ctest --output-on-failure --no-tests=error -j"$JOBS" "$@"
   gallery_check
   # The device's package and its program's smoke run under qemu.
   (cross_smoke)
@@ -320,7 +322,7 @@ test_all() {
 reliability() {
   build
   cd "$BUILD"
-  KESTREL_RELIABILITY=1 ctest --output-on-failure -R '^tst_(brokerrestarts|powercuts)$' "$@"
+  KESTREL_RELIABILITY=1 ctest --output-on-failure --no-tests=error -R '^tst_(brokerrestarts|powercuts)$' "$@"
 }
 
 cmd="${1:-}"

@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QThread>
 
 #include <climits>
 #include <systemd/sd-daemon.h>
@@ -19,12 +18,21 @@ const QString kTag = QStringLiteral("[ServiceNotifier] ");
 ServiceNotifier::ServiceNotifier(QObject* parent) : QObject(parent)
 {
     uint64_t usec = 0;
-    if (sd_watchdog_enabled(0, &usec) > 0 && usec >= 2000) {
-        m_pingTimer.setInterval(int(qMin<uint64_t>(usec / 2000, INT_MAX)));
+    if (sd_watchdog_enabled(0, &usec) > 0 && usec >= 4000) {
+        // A quarter, on time to the millisecond: a ping delayed by a busy moment still comes well
+        // before systemd's limit.
+        m_pingTimer.setTimerType(Qt::PreciseTimer);
+        m_pingTimer.setInterval(int(qMin<uint64_t>(usec / 4000, INT_MAX)));
         connect(&m_pingTimer, &QTimer::timeout, this, &ServiceNotifier::ping);
     } else {
         m_pingTimer.setInterval(0);
     }
+    m_lateFrameTimer.setSingleShot(true);
+    connect(&m_lateFrameTimer, &QTimer::timeout, this, [] {
+        qWarning().noquote() << kTag + "WARN: No frame drawn " + QString::number(kLateFrameMsec / 1000) +
+                                    " s after start";
+    });
+    m_lateFrameTimer.start(kLateFrameMsec);
 }
 
 void ServiceNotifier::watch(QQmlApplicationEngine& engine)
@@ -45,6 +53,7 @@ void ServiceNotifier::onFrameSwapped()
     if (m_ready)
         return;
     m_ready = true;
+    m_lateFrameTimer.stop();
     disconnect(m_frameSwapped);
     if (qEnvironmentVariableIsEmpty("NOTIFY_SOCKET"))
         return;
@@ -56,29 +65,11 @@ void ServiceNotifier::onFrameSwapped()
     } else {
         qInfo().noquote() << kTag + "First frame drawn";
     }
-    freezeForTest();
 }
 
 void ServiceNotifier::ping()
 {
     sd_notify(0, "WATCHDOG=1");
-}
-
-void ServiceNotifier::freezeForTest()
-{
-    const QStringList times = qEnvironmentVariable("KESTREL_TEST_FREEZE").split(':');
-    bool afterOk = false;
-    bool forOk = false;
-    const int after = times.value(0).toInt(&afterOk);
-    const int duration = times.value(1).toInt(&forOk);
-    if (times.size() != 2 || !afterOk || !forOk || after < 0 || duration <= 0 || duration > 60000)
-        return;
-    QTimer::singleShot(after, this, [duration] {
-        qWarning().noquote() << kTag + "WARN: Blocking the GUI thread for " + QString::number(duration) +
-                                    " ms (KESTREL_TEST_FREEZE)";
-        QThread::msleep(ulong(duration));
-        qWarning().noquote() << kTag + "WARN: GUI thread free again";
-    });
 }
 
 } // namespace manager

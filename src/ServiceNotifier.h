@@ -10,15 +10,17 @@ namespace manager {
 
 // Tells systemd (a Type=notify unit) when the screen is up and that the GUI thread still runs:
 // READY=1 once the window has drawn its first frame, then WATCHDOG=1 from a timer of the GUI thread
-// at half the unit's WatchdogSec. A blocked event loop stops the pings and systemd restarts the
-// program. Without NOTIFY_SOCKET (run by hand) nothing is sent.
-//
-// For the watchdog's test only: KESTREL_TEST_FREEZE="AFTER:FOR" (milliseconds) blocks the GUI
-// thread once, AFTER ms after READY=1, for FOR ms (at most a minute).
+// at a quarter of the unit's WatchdogSec. A blocked event loop stops the pings and systemd restarts
+// the program. Without NOTIFY_SOCKET (run by hand) nothing is sent. A first frame later than
+// kLateFrameMsec after construction is logged once as a warning.
 class ServiceNotifier : public QObject
 {
     Q_OBJECT
 public:
+    // Far above a normal start (under a second to the first frame), far below the unit's
+    // TimeoutStartSec: the journal says what held the screen back before systemd gives up.
+    static constexpr int kLateFrameMsec = 20000;
+
     explicit ServiceNotifier(QObject* parent = nullptr);
 
     // Watches the first window the engine makes; called before the engine loads it, whose first
@@ -28,9 +30,9 @@ public:
 private:
     void onFrameSwapped();
     void ping();
-    void freezeForTest();
 
     QTimer m_pingTimer; // interval 0 when the unit asks for no pings
+    QTimer m_lateFrameTimer;
     QMetaObject::Connection m_frameSwapped;
     bool m_ready = false;
 };

@@ -1,7 +1,9 @@
 // The device's broker as the package installs it: the shipped configuration and ACL with the
 // passwords make-passwords.sh generates, the user interface and the simulator logged in as
 // themselves. Only the management client may reconfigure the user interface; every service
-// publishes only its own topics; oversized messages stop at the broker.
+// publishes only its own topics; no client takes over another's connection; oversized messages
+// stop at the broker. The test watches as a user of its own, who may read everything and nothing
+// more.
 #include "Common/Config.h"
 #include "GUIManager.h"
 #include "support/BrokerFixture.h"
@@ -11,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +23,10 @@ namespace {
 
 const QString kPackaging = QStringLiteral(KESTREL_SOURCE_DIR "/packaging/broker");
 const QStringList kServices{"zuv", "rfid", "barcode", "board", "inspector", "network", "device"};
+// The test's eye on the broker: every client id is its user's, so a watcher logged in as one of the
+// shipped clients would be pushed off each time the test publishes as that client.
+const QString kObserver = QStringLiteral("observer");
+const QString kObserverPassword = QStringLiteral("0bse7ver0bse7ver0bse7ver0bse7ver");
 
 } // namespace
 
@@ -39,13 +46,16 @@ private slots:
     void publishRights();
     void sizeLimit_data();
     void sizeLimit();
+    void clientIdsBoundToUsers_data();
+    void clientIdsBoundToUsers();
     void passwordsKeptOnRerun();
     void uiConfigurationFile_data();
     void uiConfigurationFile();
 
 private:
-    // make-passwords.sh with its files in dir: kestrel.passwd and clients/.
+    // make-passwords.sh with its files in dir: kestrel.passwd (the observer added) and clients/.
     bool makePasswords(const QString& dir, const QString& uiConfig);
+    bool startWatching();
     QString password(const QString& user) const;
     // Publishes as user and tells what the management client (who reads everything) saw:
     // "delivered", "dropped", or "unknown" when the broker did not answer.
@@ -54,7 +64,7 @@ private:
 
     QTemporaryDir m_dir;
     BrokerFixture m_broker;
-    std::unique_ptr<BrokerSubscriber> m_watch; // management on tessel/#
+    std::unique_ptr<BrokerSubscriber> m_watch; // the observer on tessel/#
     std::unique_ptr<Config> m_config;
     std::unique_ptr<GUIManager> m_gui;
     QProcess m_sim;
@@ -67,8 +77,20 @@ bool TestBrokerLockdown::makePasswords(const QString& dir, const QString& uiConf
     script.setProcessChannelMode(QProcess::ForwardedChannels);
     script.start(kPackaging + "/make-passwords.sh", {"--passwd", dir + "/kestrel.passwd", "--clients",
                                                      dir + "/clients", "--ui-config", uiConfig});
-    return script.waitForFinished(20000) && script.exitStatus() == QProcess::NormalExit &&
-           script.exitCode() == 0;
+    if (!script.waitForFinished(20000) || script.exitStatus() != QProcess::NormalExit ||
+        script.exitCode() != 0)
+        return false;
+    QProcess add;
+    add.setProcessChannelMode(QProcess::ForwardedChannels);
+    add.start("mosquitto_passwd", {"-b", dir + "/kestrel.passwd", kObserver, kObserverPassword});
+    return add.waitForFinished(20000) && add.exitStatus() == QProcess::NormalExit && add.exitCode() == 0;
+}
+
+bool TestBrokerLockdown::startWatching()
+{
+    m_broker.setCredentials(kObserver, kObserverPassword);
+    m_watch = std::make_unique<BrokerSubscriber>(m_broker, "tessel/#");
+    return m_watch->start();
 }
 
 QString TestBrokerLockdown::password(const QString& user) const
@@ -86,21 +108,27 @@ void TestBrokerLockdown::initTestCase()
     for (const QString& user : kServices + QStringList{"ui", "management"})
         QVERIFY2(password(user).size() >= 32, qPrintable(user));
 
-    // The shipped configuration, moved to a free port and to this test's files.
+    // The shipped configuration, moved to a free port and to this test's files; the shipped ACL
+    // with the observer's reading rights added.
+    QFile acl(kPackaging + "/kestrel.acl");
+    QVERIFY(acl.open(QIODevice::ReadOnly));
+    QFile aclCopy(m_dir.filePath("kestrel.acl"));
+    QVERIFY(aclCopy.open(QIODevice::WriteOnly));
+    aclCopy.write(acl.readAll() + "\nuser " + kObserver.toUtf8() + "\ntopic read tessel/#\n");
+    aclCopy.close();
     QFile shipped(kPackaging + "/kestrel.conf");
     QVERIFY(shipped.open(QIODevice::ReadOnly));
     QString config = QString::fromUtf8(shipped.readAll());
     for (const auto& [from, to] :
          {std::pair<QString, QString>{"listener 1883 127.0.0.1", "listener @PORT@ 127.0.0.1"},
           {"/etc/mosquitto/kestrel.passwd", m_dir.filePath("kestrel.passwd")},
-          {"/etc/mosquitto/kestrel.acl", kPackaging + "/kestrel.acl"}}) {
+          {"/etc/mosquitto/kestrel.acl", aclCopy.fileName()}}) {
         QCOMPARE(config.count(from), 1);
         config.replace(from, to);
     }
-    QVERIFY2(m_broker.startWithConfig(config, "management", password("management")),
+    QVERIFY2(m_broker.startWithConfig(config, kObserver, kObserverPassword),
              qPrintable(m_broker.errorString()));
-    m_watch = std::make_unique<BrokerSubscriber>(m_broker, "tessel/#");
-    QVERIFY(m_watch->start());
+    QVERIFY(startWatching());
 
     // The user interface logs in with what make-passwords.sh put in its configuration file.
     QFile serial(m_dir.filePath("serialnumber"));
@@ -338,6 +366,46 @@ void TestBrokerLockdown::sizeLimit()
              QString(allowed ? "delivered" : "dropped"));
 }
 
+void TestBrokerLockdown::clientIdsBoundToUsers_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<bool>("idAsTheBrokerShowsIt"); // else as the program sets it
+    QTest::newRow("barcode reader with the program's own id") << "barcode"
+                                                              << "tessel/barcode/info" << false;
+    QTest::newRow("management with the id the broker knows") << "management"
+                                                             << "tessel/ui/info/get" << true;
+}
+
+void TestBrokerLockdown::clientIdsBoundToUsers()
+{
+    // A client logs in with its own credentials and the user interface's client id: the broker
+    // would close the older connection of that id, the user interface's, every time. Bound to the
+    // user's name, the id is the client's own, and the user interface stays connected.
+    QFETCH(QString, user);
+    QFETCH(QString, topic);
+    QFETCH(bool, idAsTheBrokerShowsIt);
+    QString id =
+        QCoreApplication::applicationName() + '_' + QString::number(QCoreApplication::applicationPid());
+    if (idAsTheBrokerShowsIt) {
+        // The first login as "ui" is the user interface's own (the test logs in as "ui" later).
+        static const QRegularExpression connected(R"(New client connected from \S+ as (\S+) \([^)]*u'ui'\))");
+        const QRegularExpressionMatch first = connected.match(m_broker.log());
+        QVERIFY2(first.hasMatch(), qPrintable(m_broker.log()));
+        id = first.captured(1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_gui->mqtt().isConnected(), 10000);
+    QSignalSpy dropped(&m_gui->mqtt(), &manager::MqttClient::disconnected);
+    m_broker.setCredentials(user, password(user));
+    m_broker.setClientOptions({"-i", id});
+    const bool published = m_broker.publish(topic, "{\"probe\": \"takeover\"}");
+    m_broker.setClientOptions({});
+    QVERIFY(published);
+    QTest::qWait(1500);
+    QCOMPARE(dropped.count(), 0);
+    QVERIFY(m_gui->mqtt().isConnected());
+}
+
 void TestBrokerLockdown::passwordsKeptOnRerun()
 {
     // A second run (a package upgrade) keeps every password, so running services stay logged in,
@@ -358,7 +426,7 @@ void TestBrokerLockdown::passwordsKeptOnRerun()
     QCOMPARE(QSettings(m_dir.filePath("gui.conf"), QSettings::IniFormat).value("mqtt/password").toString(),
              before.value("ui"));
     QVERIFY(m_broker.restart());
-    QVERIFY(m_watch->start());
+    QVERIFY(startWatching());
     QCOMPARE(fate("zuv", "tessel/zuv/info", "{\"after\": \"rerun\"}"), QString("delivered"));
 }
 

@@ -13,7 +13,8 @@
 #                     client NAME is readable by root and, when it exists, the group mqtt-NAME
 #   --ui-config FILE  the user interface's configuration file, whose [mqtt] username and password
 #                     are set to the "ui" client's (default /var/lib/kestrel/gui.conf; an empty
-#                     value leaves it alone); created when missing, kept owner-only
+#                     value leaves it alone); created when missing, kept owner-only, and written
+#                     as the owner of its folder
 set -eu
 
 CLIENTS="zuv rfid barcode board inspector network device ui management"
@@ -21,16 +22,48 @@ CLIENTS="zuv rfid barcode board inspector network device ui management"
 passwd_file=/etc/mosquitto/kestrel.passwd
 clients_dir=/etc/tessel/mqtt
 ui_config=/var/lib/kestrel/gui.conf
+edit_only=false
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --passwd) passwd_file="$2"; shift 2 ;;
     --clients) clients_dir="$2"; shift 2 ;;
     --ui-config) ui_config="$2"; shift 2 ;;
+    # Internal: the configuration file's edit alone, run as its folder's owner (below).
+    --ui-config-as-owner) ui_config="$2"; edit_only=true; shift 2 ;;
     -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "make-passwords.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
+
+# The [mqtt] username and password of the user interface's INI file, the rest left as it is;
+# written beside it, synced and renamed over it, so that it is whole after a power cut.
+edit_ui_config() {
+  umask 077
+  tmp="$(mktemp "$ui_config.XXXXXX")"
+  trap 'rm -f "$tmp"' EXIT
+  if [ -f "$ui_config" ]; then
+    src="$ui_config"
+  else
+    src=/dev/null
+  fi
+  awk '
+    function keys() { print "username=ui"; print "password=" ENVIRON["KESTREL_UI_PASSWORD"]; done = 1 }
+    /^[ \t]*\[/ { in_mqtt = ($0 ~ /^[ \t]*\[mqtt\][ \t]*$/); print; if (in_mqtt) keys(); next }
+    in_mqtt && /^[ \t]*(username|password)[ \t]*=/ { next }
+    { print }
+    END { if (!done) { if (NR > 0) print ""; print "[mqtt]"; keys() } }
+  ' "$src" >"$tmp"
+  chmod 0600 "$tmp"
+  sync "$tmp"
+  mv -f "$tmp" "$ui_config"
+  trap - EXIT
+}
+
+if $edit_only; then
+  edit_ui_config
+  exit 0
+fi
 
 # Folders others may pass through (each file keeps its own mode), then private files.
 mkdir -p "$clients_dir" "$(dirname "$passwd_file")"
@@ -75,29 +108,15 @@ trap - EXIT
 
 [ -n "$ui_config" ] || exit 0
 
-# The [mqtt] username and password of the user interface's INI file, the rest left as it is.
-ui_password="$(cut -d: -f2 "$clients_dir/ui")"
+# Someone else's folder (the service's state directory) is written as that someone: whoever owns
+# a folder may put links in it, and root would follow them. The password goes in the environment,
+# which only the same user may read, never on a command line.
+KESTREL_UI_PASSWORD="$(cut -d: -f2 "$clients_dir/ui")"
+export KESTREL_UI_PASSWORD
 mkdir -p "$(dirname "$ui_config")"
-tmp="$(mktemp "$ui_config.XXXXXX")"
-if [ -f "$ui_config" ]; then
-  src="$ui_config"
-else
-  src=/dev/null
+owner="$(stat -L -c %u:%g "$(dirname "$ui_config")")"
+if $is_root && [ "${owner%%:*}" -ne 0 ]; then
+  exec setpriv --reuid="${owner%%:*}" --regid="${owner#*:}" --clear-groups --no-new-privs -- \
+    "$0" --ui-config-as-owner "$ui_config"
 fi
-awk -v password="$ui_password" '
-  function keys() { print "username=ui"; print "password=" password; done = 1 }
-  /^[ \t]*\[/ { in_mqtt = ($0 ~ /^[ \t]*\[mqtt\][ \t]*$/); print; if (in_mqtt) keys(); next }
-  in_mqtt && /^[ \t]*(username|password)[ \t]*=/ { next }
-  { print }
-  END { if (!done) { if (NR > 0) print ""; print "[mqtt]"; keys() } }
-' "$src" >"$tmp"
-# The program runs as whoever owns its configuration (or its folder, for a new file).
-if $is_root; then
-  if [ -f "$ui_config" ]; then
-    chown --reference="$ui_config" "$tmp"
-  else
-    chown --reference="$(dirname "$ui_config")" "$tmp"
-  fi
-fi
-chmod 0600 "$tmp"
-mv -f "$tmp" "$ui_config"
+edit_ui_config

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# The device's program as built for it, run here under user-mode emulation: with the offscreen
-# platform, a broker on loopback and the simulator playing the device services, it must reach the
-# passenger screen, show "Valid" for a card tap, answer a status request and end cleanly on SIGTERM.
-#   smoke.sh <emulator> <kestrel> <kestrel-sim> <work directory>
+# The device's program as its package ships it, run here under user-mode emulation: unpacked from
+# the .deb (QML is compiled into it), with the offscreen platform, a broker on loopback and the
+# simulator playing the device services, it must reach the passenger screen, show "Valid" for a card
+# tap, answer a status request and end cleanly on SIGTERM.
+#   smoke.sh <emulator> <kestrel .deb> <kestrel-sim> <work directory>
 # The simulator may be a host program; pass "" as the emulator's place to run kestrel natively.
 set -uo pipefail
 
-EMU="$1" APP="$2" SIM="$3" WORK="$4"
+EMU="$1" DEB="$2" SIM="$3" WORK="$4"
 TIMEOUT="${KESTREL_SMOKE_TIMEOUT:-180}"
 rm -rf "$WORK" && mkdir -p "$WORK/state" || exit 1
+dpkg-deb -x "$DEB" "$WORK/package" || { echo "smoke: FAIL: cannot unpack $DEB" >&2; exit 1; }
 cd "$WORK" || exit 1
+WORK="$PWD"
+APP="$WORK/package/opt/tessel/kestrel/kestrel"
+[ -x "$APP" ] || { echo "smoke: FAIL: no program in $DEB" >&2; exit 1; }
 
 PIDS=()
 cleanup() {
@@ -60,7 +65,7 @@ start=$(date +%s.%N)
 QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software $EMU "$APP" -d "$WORK/state" -H 127.0.0.1 -P "$port" -e \
   >kestrel.log 2>&1 &
 app=$!
-PIDS+=($app)
+PIDS+=("$app")
 
 wait_for "[QML] Screen changed : ScanScreens" kestrel.log || fail "never reached ScanScreens"
 echo "smoke: ScanScreens after $(echo "$(date +%s.%N) - $start" | bc) s"

@@ -19,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <dirent.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +54,12 @@ Run run(const QString& program, const QStringList& args, int timeoutMs = 60000,
     return r;
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 const QString Deb = QStringLiteral(KESTREL_DEB);
 const QString PolkitRule = QStringLiteral("./etc/polkit-1/rules.d/50-kestrel-timezone.rules");
 const QString BrokerSource = QStringLiteral(KESTREL_SOURCE_DIR "/packaging/broker");
@@ -65,6 +74,15 @@ QString installedBrokerPath(const QString& name)
         return "./etc/mosquitto/kestrel.acl";
     return "./opt/tessel/kestrel/broker/" + name;
 }
+
+// A facility a test needs (root, an overlay mount, setpriv) is missing: skipped on a developer's
+// machine, failed in CI (.ci/run sets KESTREL_CI), where a skip would pass a run that checked nothing.
+#define SKIP_OR_FAIL_IN_CI(reason)                                                                           \
+    do {                                                                                                     \
+        if (qEnvironmentVariableIsSet("KESTREL_CI"))                                                         \
+            QFAIL(reason);                                                                                   \
+        QSKIP(reason);                                                                                       \
+    } while (false)
 
 } // namespace
 
@@ -81,11 +99,13 @@ private slots:
     void unitContract_data();
     void unitContract();
     void unitExposure();
+    void deviceAccess();
     void polkitRule_data();
     void polkitRule();
     void programStartsFromUnpackedTree();
     void programRunsUnprivileged();
     void installUpgradeAndPurge();
+    void serviceUserCannotSteerRoot();
     void lintianFindsNoError();
 
 private:
@@ -235,6 +255,8 @@ void TestPackage::unitContract_data()
     // The program says when its first frame is drawn and pings from its GUI thread.
     QTest::newRow("notify") << unit << "Type=notify";
     QTest::newRow("watchdog") << unit << "WatchdogSec=10";
+    // A start that never draws is ended and tried again rather than left hanging.
+    QTest::newRow("start time-out") << unit << "TimeoutStartSec=120";
     QTest::newRow("platform") << "etc/default/kestrel"
                               << "QT_QPA_PLATFORM=eglfs";
 }
@@ -259,6 +281,21 @@ void TestPackage::unitExposure()
     const QRegularExpressionMatch m = overall.match(security.out);
     QVERIFY2(m.hasMatch(), qPrintable(security.out));
     QVERIFY2(m.captured(1).toDouble() <= 2.0, qPrintable(security.out));
+}
+
+void TestPackage::deviceAccess()
+{
+    // Only the device nodes the program opens itself: the display, touch, and the USB serial
+    // adapter of the diagnostics' loop-back test. No sound (the inspector service plays it), no
+    // other serial port (those of the board and readers are their services').
+    QFile f(unitFile());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList allowed;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+        if (line.startsWith("DeviceAllow="))
+            allowed << line.mid(int(qstrlen("DeviceAllow=")));
+    allowed.sort();
+    QCOMPARE(allowed, (QStringList{"/dev/fb0 rw", "char-drm rw", "char-input rw", "char-ttyUSB rw"}));
 }
 
 void TestPackage::polkitRule_data()
@@ -325,6 +362,8 @@ void TestPackage::programStartsFromUnpackedTree()
     const Run version = run(m_root.filePath("opt/tessel/kestrel/kestrel"), {"-V"}, 30000, env);
     QCOMPARE(version.code, 0);
     QCOMPARE(version.out, QStringLiteral("Kestrel " KESTREL_VERSION "\n"));
+    // No test-only hook in the shipped program.
+    QVERIFY(!readAll(m_root.filePath("opt/tessel/kestrel/kestrel")).contains("KESTREL_TEST_"));
     // Stripped: the package carries no debug information.
     const Run sections = run("readelf", {"-S", m_root.filePath("opt/tessel/kestrel/kestrel")});
     QVERIFY(sections.code == 0);
@@ -337,10 +376,10 @@ void TestPackage::programRunsUnprivileged()
     // directory root's, only the state directory writable, the working directory "/". On a real X
     // server, for the technician's taps.
     if (::geteuid() != 0)
-        QSKIP("only root may start the program as another user");
+        SKIP_OR_FAIL_IN_CI("only root may start the program as another user");
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
     if (setpriv.isEmpty())
-        QSKIP("setpriv (util-linux) is missing");
+        SKIP_OR_FAIL_IN_CI("setpriv (util-linux) is missing");
     const struct passwd* nobody = ::getpwnam("nobody");
     QVERIFY(nobody);
     const uid_t uid = nobody->pw_uid;
@@ -475,17 +514,12 @@ private:
     QTemporaryDir m_dir;
 };
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& data)
+bool writeFile(const QString& path, const QByteArray& data, QFile::Permissions mode = {})
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() &&
+           (mode == QFile::Permissions() || file.setPermissions(mode));
 }
 
 // uid:gid and octal mode.
@@ -506,19 +540,161 @@ bool isGone(const QString& path)
     return S_ISCHR(st.st_mode) && st.st_rdev == 0;
 }
 
+// systemd as the maintainer scripts see it, in the throwaway system: /run/systemd/system, no
+// policy-rc.d veto, the broker enabled, and a systemctl that notes every command line in
+// /run/systemctl.log and keeps the state the scripts ask about (enabled: a target wants the unit,
+// from its enable or preset to its disable; active: from its start to its stop).
+bool standInForSystemd(const ThrowawaySystem& system)
+{
+    const QByteArray systemctl = R"sh(#!/bin/sh
+echo "$*" >>/run/systemctl.log
+verb=""
+units=""
+for a in "$@"; do
+    case "$a" in
+        -*) ;;
+        *) if [ -z "$verb" ]; then verb="$a"; else units="$units $a"; fi ;;
+    esac
+done
+for u in $units; do
+    case "$verb" in
+        is-enabled) ls /etc/systemd/system/*.wants/"$u" >/dev/null 2>&1 || { echo disabled; exit 1; } ;;
+        is-active) [ -e "/run/active.$u" ] || exit 3 ;;
+        enable|preset) ln -sf "/lib/systemd/system/$u" "/etc/systemd/system/multi-user.target.wants/$u" ;;
+        disable) rm -f "/etc/systemd/system/multi-user.target.wants/$u" ;;
+        start|restart) touch "/run/active.$u" ;;
+        stop) rm -f "/run/active.$u" ;;
+    esac
+done
+[ "$verb" != is-enabled ] || echo enabled
+exit 0
+)sh";
+    const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::ExeOther;
+    return QDir().mkpath(system.upper("/run/systemd/system")) &&
+           writeFile(system.upper("/usr/bin/systemctl"), systemctl, executable) &&
+           writeFile(system.upper("/usr/sbin/policy-rc.d"), "#!/bin/sh\nexit 0\n", executable) &&
+           QDir().mkpath(system.upper("/etc/systemd/system/multi-user.target.wants")) &&
+           QFile::link("/lib/systemd/system/mosquitto.service",
+                       system.upper("/etc/systemd/system/multi-user.target.wants/mosquitto.service"));
+}
+
+// What the scripts asked systemctl to do since the last call, unit by unit: "stop", "start"
+// (with " --no-block" when they did not wait for it), ...; the record starts afresh.
+QMap<QString, QStringList> serviceCommands(const ThrowawaySystem& system)
+{
+    const QString log = system.upper("/run/systemctl.log");
+    QMap<QString, QStringList> commands;
+    for (const QString& line : QString::fromUtf8(readAll(log)).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        for (const char* verb : {"start", "stop", "restart", "reload"}) {
+            if (!words.contains(verb))
+                continue;
+            for (const QString& unit : words.filter(QRegularExpression(R"(\.service$)")))
+                commands[unit] << QString(verb) + (words.contains("--no-block") ? " --no-block" : "");
+        }
+    }
+    QFile::remove(log);
+    return commands;
+}
+
+// The broker as the throwaway system would start it (mosquitto's own unit: its configuration, its
+// folders made first), on port 1883 of a network of its own; then an anonymous client and, when
+// given, a client logged in with the password file's password. Lines "anonymous: CODE",
+// "USER: CODE" (mosquitto_pub's exit codes), then the broker's log.
+Run brokerTried(const ThrowawaySystem& system, const QString& user = QString())
+{
+    const QString script = QString(R"sh(
+ip link set lo up
+mkdir -m 740 -p /var/log/mosquitto /run/mosquitto
+chown mosquitto /var/log/mosquitto /run/mosquitto
+rm -f /var/log/mosquitto/mosquitto.log
+/usr/sbin/mosquitto -c /etc/mosquitto/mosquitto.conf &
+broker=$!
+for i in $(seq 100); do
+    grep -q ' running$' /var/log/mosquitto/mosquitto.log 2>/dev/null && break
+    kill -0 $broker && sleep 0.1
+done
+code=0
+mosquitto_pub -h 127.0.0.1 -p 1883 -q 1 -t tessel/zuv/rfid/scanned -m probe 2>&1 || code=$?
+echo "anonymous: $code"
+user="%1"
+if [ -n "$user" ]; then
+    code=0
+    mosquitto_pub -h 127.0.0.1 -p 1883 -q 1 -u "$user" -P "$(cut -d: -f2 "/etc/tessel/mqtt/$user")" \
+        -t tessel/ui/status -m probe 2>&1 || code=$?
+    echo "$user: $code"
+fi
+kill $broker
+wait $broker || true
+cat /var/log/mosquitto/mosquitto.log
+)sh")
+                               .arg(user);
+    return system.step("unshare --net sh -ec '" + QString(script).replace("'", R"('\'')") + "'");
+}
+
+// The mosquitto configuration the throwaway system would start with: its main file and every
+// file of its conf.d folder.
+QString brokerConfiguration(const ThrowawaySystem& system)
+{
+    return system.step("cat /etc/mosquitto/mosquitto.conf /etc/mosquitto/conf.d/*.conf").out;
+}
+
+const QRegularExpression kBridge(R"(^\s*connection\s)", QRegularExpression::MultilineOption);
+
+// The service's user turned hostile, for serviceUserCannotSteerRoot: until SIGTERM, every name in
+// dir that is not a link yet is replaced by one, to the root-only file and to the root-only folder
+// in turn; then it tells how many it replaced.
+volatile sig_atomic_t g_stopSwapping = 0;
+
+int swapLinks(const QByteArray& dir, const QByteArray& file, const QByteArray& folder)
+{
+    struct sigaction action = {};
+    action.sa_handler = [](int) { g_stopSwapping = 1; };
+    ::sigaction(SIGTERM, &action, nullptr);
+    const QByteArray spare = dir + "/.swap";
+    unsigned long swapped = 0;
+    while (!g_stopSwapping) {
+        DIR* d = ::opendir(dir.constData());
+        if (!d) {
+            ::usleep(1000);
+            continue;
+        }
+        while (const dirent* entry = ::readdir(d)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == ".." || name == ".swap")
+                continue;
+            const QByteArray path = dir + '/' + name;
+            struct stat st = {};
+            if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+                continue;
+            if (::symlink((swapped % 2 ? folder : file).constData(), spare.constData()) == 0 &&
+                ::rename(spare.constData(), path.constData()) == 0)
+                ++swapped;
+            ::unlink(spare.constData());
+        }
+        ::closedir(d);
+    }
+    std::printf("swapped %lu\n", swapped);
+    return 0;
+}
+
 } // namespace
 
 void TestPackage::installUpgradeAndPurge()
 {
-    // The maintainer scripts for real, on a throwaway copy of this machine: an earlier package's
-    // data beside the program, the package installed over it, installed again, purged.
+    // The maintainer scripts for real, on a throwaway copy of this machine with a stand-in for
+    // systemd: an earlier package's data beside the program, the package installed over it,
+    // installed again (an upgrade), purged, installed once more.
     if (::geteuid() != 0)
-        QSKIP("installing needs root");
+        SKIP_OR_FAIL_IN_CI("installing needs root");
     ThrowawaySystem system;
     QVERIFY(system.isValid());
     const Run probe = system.step("true");
     if (probe.code != 0)
-        QSKIP(qPrintable("no overlay mount here: " + probe.err));
+        SKIP_OR_FAIL_IN_CI(qPrintable("no overlay mount here: " + probe.err));
+    QVERIFY(standInForSystemd(system));
 
     const QByteArray oldConfig = "[gui]\nlocale=en_IE\nsettingsPin=9371\n";
     const QByteArray oldEvents = "[events]\n1\\category=General\n1\\name=Application started\nsize=1\n";
@@ -533,8 +709,10 @@ void TestPackage::installUpgradeAndPurge()
 
     Run r = system.step(install);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    // Started without dpkg waiting for its first frame.
+    QCOMPARE(serviceCommands(system).value("kestrel.service"), QStringList{"start --no-block"});
 
-    // The user, in the device groups this system has.
+    // The user, in the groups of the devices it opens where this system has them, and no other.
     const QString passwd = QString::fromUtf8(readAll(system.upper("/etc/passwd")));
     static const QRegularExpression user(R"(^kestrel:x:(\d+):(\d+):[^:]*:/var/lib/kestrel:(\S+)$)",
                                          QRegularExpression::MultilineOption);
@@ -543,17 +721,24 @@ void TestPackage::installUpgradeAndPurge()
     QVERIFY2(entry.captured(1).toInt() < 1000, "not a system user");
     QVERIFY(entry.captured(3).endsWith("nologin") || entry.captured(3) == "/bin/false");
     const QString ids = entry.captured(1) + ':' + entry.captured(2);
-    const QStringList groups = QString::fromUtf8(readAll(system.upper("/etc/group"))).split('\n');
     QFile hostGroups("/etc/group");
     QVERIFY(hostGroups.open(QIODevice::ReadOnly));
     const QString host = QString::fromUtf8(hostGroups.readAll());
-    for (const QString& group : QStringList{"video", "input", "render", "dialout", "audio"}) {
-        if (!host.contains(QRegularExpression("^" + group + ":", QRegularExpression::MultilineOption)))
-            continue;
-        const QStringList line = groups.filter(QRegularExpression("^" + group + ":"));
-        QCOMPARE(line.size(), 1);
-        QVERIFY2(line.first().section(':', 3).split(',').contains("kestrel"), qPrintable(line.first()));
-    }
+    const auto checkGroups = [&] {
+        const QStringList groups = QString::fromUtf8(readAll(system.upper("/etc/group"))).split('\n');
+        for (const QString& group : QStringList{"video", "input", "render", "dialout", "audio"}) {
+            if (!host.contains(QRegularExpression("^" + group + ":", QRegularExpression::MultilineOption)))
+                continue;
+            const QStringList line = groups.filter(QRegularExpression("^" + group + ":"));
+            QCOMPARE(line.size(), 1);
+            // Sounds are the inspector service's.
+            QVERIFY2(line.first().section(':', 3).split(',').contains("kestrel") == (group != "audio"),
+                     qPrintable(line.first()));
+        }
+    };
+    checkGroups();
+    if (QTest::currentTestFailed())
+        return;
 
     // The earlier package's data moved into the state directory, the user's alone; the passwords
     // added to the configuration, the rest of it kept.
@@ -566,24 +751,108 @@ void TestPackage::installUpgradeAndPurge()
     QCOMPARE(readAll(system.upper(state + "events.ini")), oldEvents);
     const QByteArray config = readAll(system.upper(state + "gui.conf"));
     QVERIFY2(config.startsWith(oldConfig) && config.contains("[mqtt]\nusername=ui\npassword="), config);
+    QVERIFY2(QDir(system.upper(state)).entryList(QDir::Files | QDir::Hidden | QDir::System).size() == 3,
+             "a temporary file left in the state directory");
     // The program's folder stays root's.
     QCOMPARE(ownerAndMode(system.upper("/opt/tessel/kestrel/kestrel")), "0:0 755");
     QCOMPARE(ownerAndMode(system.upper("/opt/tessel/kestrel")), "0:0 755");
 
-    // Installed again with an old file back beside the program: the state directory's stays, and
-    // so does the other.
+    // Installed again with an old file back beside the program, over an earlier package's user in
+    // the sound group and with the depot bridge set up: the state directory's file stays, and so
+    // does the other; the program stopped before its files are touched, started again after.
     QVERIFY(writeFile(system.upper(old + "gui.conf"), "[gui]\nlocale=de_DE\n"));
-    r = system.step(install);
+    r = system.step("adduser --quiet kestrel audio\n"
+                    "mkdir -p /etc/mosquitto/certs\n"
+                    "for f in ca.crt device.crt device.key; do echo test >/etc/mosquitto/certs/$f; done\n"
+                    "/opt/tessel/kestrel/broker/fleet-bridge.sh --depot 127.0.0.1:8883 --serial K20261213 "
+                    "--ca /etc/mosquitto/certs/ca.crt --cert /etc/mosquitto/certs/device.crt "
+                    "--key /etc/mosquitto/certs/device.key\n" +
+                    install);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(serviceCommands(system).value("kestrel.service"), (QStringList{"stop", "start --no-block"}));
     QCOMPARE(readAll(system.upper(state + "gui.conf")), config);
     QCOMPARE(readAll(system.upper(old + "gui.conf")), QByteArray("[gui]\nlocale=de_DE\n"));
+    checkGroups();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(brokerConfiguration(system).contains(kBridge), "no bridge to remove");
 
-    // Purged: the data goes, the user stays.
+    // Purged: the data goes, the user stays; the broker, which stays, refuses anonymous clients,
+    // has no bridge left and is restarted to take that up.
     r = system.step("dpkg --purge kestrel");
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     QVERIFY(isGone(system.upper(state)));
     QVERIFY(isGone(system.upper(old + "gui.conf")));
     QVERIFY(QString::fromUtf8(readAll(system.upper("/etc/passwd"))).contains("\nkestrel:"));
+    r = brokerTried(system);
+    QVERIFY2(r.out.contains(QRegularExpression("^anonymous: [1-9]", QRegularExpression::MultilineOption)) &&
+                 r.out.contains("not authorised"),
+             qPrintable(r.out + r.err));
+    QVERIFY2(!r.out.contains("bridge", Qt::CaseInsensitive), qPrintable(r.out));
+    const QString leftConfiguration = brokerConfiguration(system);
+    QVERIFY2(!leftConfiguration.contains(kBridge), qPrintable(leftConfiguration));
+    const QMap<QString, QStringList> purgeCommands = serviceCommands(system);
+    QCOMPARE(purgeCommands.value("kestrel.service"), QStringList{"stop"});
+    QCOMPARE(purgeCommands.value("mosquitto.service"), QStringList{"restart"});
+
+    // Installed once more: the package's own listener again, its clients let in, anonymous ones not.
+    r = system.step(install);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    r = brokerTried(system, "ui");
+    QVERIFY2(r.out.contains("\nui: 0\n") &&
+                 r.out.contains(QRegularExpression("^anonymous: [1-9]", QRegularExpression::MultilineOption)),
+             qPrintable(r.out + r.err));
+}
+
+void TestPackage::serviceUserCannotSteerRoot()
+{
+    // The service's user turned hostile while the package is installed over an earlier one's data,
+    // installed again and purged: every name that appears in the state directory, temporary ones
+    // included, becomes a link to a file or a folder only root may touch. Root follows none of them.
+    if (::geteuid() != 0)
+        SKIP_OR_FAIL_IN_CI("installing needs root");
+    ThrowawaySystem system;
+    QVERIFY(system.isValid());
+    const Run probe = system.step("true");
+    if (probe.code != 0)
+        SKIP_OR_FAIL_IN_CI(qPrintable("no overlay mount here: " + probe.err));
+
+    const QString target = "/root/kestrel-target";
+    const QString folder = "/root/kestrel-target.d";
+    const QByteArray secret = "root's alone\n";
+    QVERIFY(writeFile(system.upper(target), secret, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QDir().mkpath(system.upper(folder)));
+    QVERIFY(
+        QFile::setPermissions(system.upper(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    for (const char* name : {"gui.conf", "events.ini", "login.ini", "TestReport_20261201_0930.txt"})
+        QVERIFY(writeFile(system.upper(QString("/opt/tessel/kestrel/") + name), "[gui]\nlocale=en_IE\n"));
+    QVERIFY(QDir().mkpath(system.upper("/tmp")));
+    QVERIFY(QFile::copy(Deb, system.upper("/tmp/kestrel.deb")));
+
+    // The user as the package makes it; each dpkg run may fail under the attack, the test is what
+    // root did meanwhile.
+    const Run r = system.step(
+        QString("adduser --quiet --system --group --home /var/lib/kestrel --no-create-home kestrel\n"
+                "setpriv --reuid=kestrel --regid=kestrel --clear-groups -- %1 --swap-links /var/lib/kestrel "
+                "%2 %3 &\n"
+                "hostile=$!\n"
+                "trap 'kill $hostile; wait $hostile' EXIT\n"
+                "for run in 'dpkg -i --force-depends /tmp/kestrel.deb' 'dpkg -i --force-depends "
+                "/tmp/kestrel.deb' 'dpkg --purge kestrel'; do\n"
+                "    $run >/dev/null 2>&1 || echo \"failed: $run\"\n"
+                "done\n")
+            .arg(QCoreApplication::applicationFilePath(), target, folder));
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    static const QRegularExpression swapped(R"(^swapped (\d+)$)", QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch count = swapped.match(r.out);
+    QVERIFY2(count.hasMatch() && count.captured(1).toInt() > 0, qPrintable(r.out + r.err));
+    qInfo().noquote() << r.out.trimmed().replace('\n', "; ");
+
+    QCOMPARE(ownerAndMode(system.upper(target)), QString("0:0 600"));
+    QCOMPARE(readAll(system.upper(target)), secret);
+    QCOMPARE(ownerAndMode(system.upper(folder)), QString("0:0 700"));
+    QCOMPARE(QDir(system.upper(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 void TestPackage::lintianFindsNoError()
@@ -594,5 +863,14 @@ void TestPackage::lintianFindsNoError()
              qPrintable(lintian.out));
 }
 
-QTEST_GUILESS_MAIN(TestPackage)
+int main(int argc, char** argv)
+{
+    if (argc == 5 && qstrcmp(argv[1], "--swap-links") == 0)
+        return swapLinks(argv[2], argv[3], argv[4]);
+    QCoreApplication app(argc, argv);
+    TestPackage test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_package.moc"
