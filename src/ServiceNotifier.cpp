@@ -57,14 +57,15 @@ void ServiceNotifier::onFrameSwapped()
     disconnect(m_frameSwapped);
     if (qEnvironmentVariableIsEmpty("NOTIFY_SOCKET"))
         return;
-    sd_notify(0, "READY=1");
-    if (m_pingTimer.interval() > 0) {
+    // Logged before READY=1, so that the journal shows the frame before systemd's "Started".
+    if (m_pingTimer.interval() > 0)
         qInfo().noquote() << kTag + "First frame drawn; watchdog pings every " +
                                  QString::number(m_pingTimer.interval()) + " ms";
-        m_pingTimer.start();
-    } else {
+    else
         qInfo().noquote() << kTag + "First frame drawn";
-    }
+    sd_notify(0, "READY=1");
+    if (m_pingTimer.interval() > 0)
+        m_pingTimer.start();
 }
 
 void ServiceNotifier::ping()

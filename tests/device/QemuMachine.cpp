@@ -147,26 +147,16 @@ QJsonObject QemuMachine::qmp(const QString& command, const QJsonObject& argument
 
 QStringList QemuMachine::sshArguments() const
 {
-    return {"-i",
-            m_setup.sshKey,
-            "-o",
-            "BatchMode=yes",
-            "-o",
-            "StrictHostKeyChecking=no",
-            "-o",
-            "UserKnownHostsFile=/dev/null",
-            "-o",
-            "LogLevel=ERROR",
-            "-o",
-            "ConnectTimeout=20",
-            "-o",
-            "ServerAliveInterval=10",
-            "-o",
-            "ControlMaster=auto",
-            "-o",
-            "ControlPath=" + QDir(m_setup.workDir).filePath("ssh-%p.ctl"),
-            "-o",
-            "ControlPersist=600"};
+    return {"-i", m_setup.sshKey,
+            "-o", "BatchMode=yes",
+            "-o", "StrictHostKeyChecking=no",
+            "-o", "UserKnownHostsFile=/dev/null",
+            "-o", "LogLevel=ERROR",
+            "-o", "ConnectTimeout=20",
+            "-o", "ServerAliveInterval=10",
+            "-o", "ControlMaster=auto",
+            "-o", "ControlPath=" + QDir(m_setup.workDir).filePath("ssh-%p.ctl"),
+            "-o", "ControlPersist=600"};
 }
 
 bool QemuMachine::waitForShell(int timeoutMs)
@@ -190,7 +180,8 @@ QemuMachine::Result QemuMachine::shell(const QString& command, int timeoutMs)
 {
     QProcess ssh;
     QStringList arguments = sshArguments();
-    arguments << "-p" << QString::number(m_sshPort) << "root@127.0.0.1" << "--" << command;
+    arguments << "-p" << QString::number(m_sshPort) << "root@127.0.0.1"
+              << "--" << command;
     ssh.start("ssh", arguments);
     Result result;
     if (!ssh.waitForFinished(timeoutMs)) {

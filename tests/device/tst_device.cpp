@@ -31,6 +31,7 @@ namespace {
 const QString kSerial = QStringLiteral("K20261214");
 constexpr int kBootMs = 15 * 60 * 1000;
 constexpr int kScreenMs = 5 * 60 * 1000;
+constexpr int kWatchdogSec = 60;
 
 // The window's 480 x 800 layout, as a finger finds it.
 const QPoint kClock(380, 60);
@@ -78,7 +79,8 @@ private:
     bool waitForScreen(const QString& screen, const QString& name, int timeoutMs = kScreenMs);
     QImage keep(const QString& name);
     // Captures until check holds (kept as NN-name.png), or until the display stands still over rect.
-    bool waitForPixels(const QString& name, const std::function<bool(const QImage&)>& check, int timeoutMs = 60000);
+    bool waitForPixels(const QString& name, const std::function<bool(const QImage&)>& check,
+                       int timeoutMs = 60000);
     bool waitForStill(const QRect& rect, int timeoutMs = 60000);
     bool reboot();
     bool sim(const QString& command);
@@ -120,6 +122,17 @@ void tst_Device::initTestCase()
     QVERIFY2(m_machine->waitForShell(kBootMs), qPrintable(m_machine->error()));
     note(QString("boot to a shell: %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
 
+    // Emulation runs the program some ten times slower than the device, and the first use of each
+    // shader is compiled by Mesa's software renderer under TCG: the GUI thread stalled past the
+    // device's 10 s when the first pop-up opened. The machine's watchdog limit is scaled, nothing else.
+    QCOMPARE(
+        m_machine
+            ->shell("mkdir -p /etc/systemd/system/kestrel.service.d && printf '[Service]\\nWatchdogSec=" +
+                    QString::number(kWatchdogSec) +
+                    "\\n' >/etc/systemd/system/kestrel.service.d/emulation.conf")
+            .exitCode,
+        0);
+
     // The package as an operator installs it; the simulator beside it.
     QVERIFY(m_machine->copyTo(env("KESTREL_DEVICE_DEB"), "/root/kestrel.deb"));
     QVERIFY(m_machine->copyTo(env("KESTREL_DEVICE_SIM"), "/usr/local/bin/kestrel-sim"));
@@ -133,8 +146,10 @@ void tst_Device::initTestCase()
         log.write(install.out.toUtf8());
     QVERIFY2(install.exitCode == 0, qPrintable(install.out.right(2000)));
     note(QString("apt-get install: %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
-    QCOMPARE(m_machine->shell("chmod 0755 /usr/local/bin/kestrel-sim && systemctl start box-sim").exitCode, 0);
-    QVERIFY2(waitForLog("kestrel", "Screen changed :", before, kScreenMs), "the program never showed a screen");
+    QCOMPARE(m_machine->shell("chmod 0755 /usr/local/bin/kestrel-sim && systemctl start box-sim").exitCode,
+             0);
+    QVERIFY2(waitForLog("kestrel", "Screen changed :", before, kScreenMs),
+             "the program never showed a screen");
 }
 
 void tst_Device::cleanupTestCase()
@@ -236,11 +251,17 @@ bool tst_Device::waitForStill(const QRect& rect, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
+    // Under emulation a busy program may leave the display alone for a moment: still is three
+    // captures alike over a second and a half.
     QImage last = m_machine->capture();
+    int alike = 0;
     while (clock.elapsed() < timeoutMs) {
-        QThread::msleep(400);
+        QThread::msleep(500);
         const QImage next = m_machine->capture();
-        if (!next.isNull() && !last.isNull() && ScreenPixels::difference(last, next, rect) < 0.5)
+        alike = !next.isNull() && !last.isNull() && ScreenPixels::difference(last, next, rect) < 0.5
+                    ? alike + 1
+                    : 0;
+        if (alike >= 3)
             return true;
         last = next;
     }
@@ -281,11 +302,16 @@ void tst_Device::firstStart()
         const QPoint at = digitKey(top, c.digitValue());
         QVERIFY(m_machine->tap(at.x(), at.y()));
     }
-    QVERIFY(waitForPixels("first-start-typed",
-                          [](const QImage& c) { return ScreenPixels::share(c, kSaveWhenValid, kAccent, 12) > 0.6; }));
+    QVERIFY(waitForPixels("first-start-typed", [](const QImage& c) {
+        return ScreenPixels::share(c, kSaveWhenValid, kAccent, 12) > 0.6;
+    }));
     const QString before = cursor();
     QVERIFY(m_machine->tap(kSave.x(), kSave.y()));
-    QVERIFY(waitForPixels("first-start-confirm", [](const QImage& c) { return yesButtonTop(c) >= 0; }));
+    // The confirmation stands over the dimmed page (the clock no longer white) once the keyboard is down.
+    QVERIFY(waitForPixels("first-start-confirm", [](const QImage& c) {
+        return keyboardTop(c) < 0 && yesButtonTop(c) >= 0 &&
+               ScreenPixels::lightShare(c, QRect(300, 30, 170, 50)) < 0.005;
+    }));
     QVERIFY(waitForStill(QRect(0, 250, 480, 310)));
     QVERIFY(m_machine->tap(160, yesButtonTop(m_machine->capture()) + 18));
     QVERIFY2(waitForLog("kestrel", "Save Device Id request : " + kSerial, before, 60000),
@@ -404,6 +430,10 @@ void tst_Device::technician()
 void tst_Device::frozenScreen()
 {
     m_case.start();
+    // Until now nothing froze the program: no restart by the watchdog in this boot.
+    const QString earlier =
+        m_machine->shell("journalctl -b -u kestrel --no-pager -o cat | grep 'Watchdog timeout'").out;
+    QVERIFY2(earlier.isEmpty(), qPrintable(earlier));
     const QString pid = m_machine->shell("systemctl show kestrel -p MainPID --value").out.trimmed();
     QVERIFY(pid.toInt() > 0);
     const auto unit = m_machine->shell("systemctl show kestrel -p WatchdogUSec -p RestartUSec --value");
@@ -411,7 +441,8 @@ void tst_Device::frozenScreen()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(m_machine->shell("kill -STOP " + pid).exitCode, 0);
-    QVERIFY2(waitForLog("kestrel", "Watchdog timeout", before, 120000), qPrintable(journal("kestrel", before)));
+    QVERIFY2(waitForLog("kestrel", "Watchdog timeout", before, 120000),
+             qPrintable(journal("kestrel", before)));
     const double killed = clock.elapsed() / 1000.0;
     QVERIFY(waitForLog("kestrel", "[ServiceNotifier] First frame drawn", before, kScreenMs));
     QVERIFY(waitForScreen("ScanScreens", "watchdog-restarted"));
@@ -432,10 +463,11 @@ void tst_Device::sandboxDenials()
     if (!full())
         QSKIP("runs with --full");
     m_case.start();
-    QCOMPARE(m_machine->shell("mkdir -p /run/systemd/system/kestrel.service.d && printf '[Service]\\n"
-                              "SystemCallFilter=\\nSystemCallLog=~@system-service\\nSystemCallLog=@privileged "
-                              "@resources\\n' >/run/systemd/system/kestrel.service.d/box-log.conf && "
-                              "systemctl daemon-reload && systemctl restart kestrel")
+    QCOMPARE(m_machine
+                 ->shell("mkdir -p /run/systemd/system/kestrel.service.d && printf '[Service]\\n"
+                         "SystemCallFilter=\\nSystemCallLog=~@system-service\\nSystemCallLog=@privileged "
+                         "@resources\\n' >/run/systemd/system/kestrel.service.d/box-log.conf && "
+                         "systemctl daemon-reload && systemctl restart kestrel")
                  .exitCode,
              0);
     const QString before = cursor();
@@ -443,19 +475,23 @@ void tst_Device::sandboxDenials()
     QVERIFY(sim("valid"));
     QVERIFY(waitForScreen("Valid", "sandbox-valid", 60000));
     QThread::msleep(3000);
-    const QString kernel = m_machine->shell("journalctl -k --no-pager -o cat --after-cursor='" + before + "'").out;
+    const QString kernel =
+        m_machine->shell("journalctl -k --no-pager -o cat --after-cursor='" + before + "'").out;
     const QStringList calls = kernel.split('\n').filter("type=1326");
     QVERIFY2(calls.filter("kestrel").isEmpty(), qPrintable(calls.join('\n')));
     const QString own = journal("kestrel", before);
     const QRegularExpression denied("Operation not permitted|Permission denied|Address family not supported");
     QVERIFY2(!own.contains(denied), qPrintable(own));
-    QCOMPARE(m_machine->shell("rm -r /run/systemd/system/kestrel.service.d && systemctl daemon-reload && "
-                              "systemctl restart kestrel")
+    QCOMPARE(m_machine
+                 ->shell("rm -r /run/systemd/system/kestrel.service.d && systemctl daemon-reload && "
+                         "systemctl restart kestrel")
                  .exitCode,
              0);
     QVERIFY(waitForScreen("ScanScreens", "sandbox-enforced-again"));
-    const QString rating = m_machine->shell("systemd-analyze security kestrel.service --no-pager | tail -n 1").out;
-    const QRegularExpressionMatch level = QRegularExpression("exposure level for \\S+: ([0-9.]+)").match(rating);
+    const QString rating =
+        m_machine->shell("systemd-analyze security kestrel.service --no-pager | tail -n 1").out;
+    const QRegularExpressionMatch level =
+        QRegularExpression("exposure level for \\S+: ([0-9.]+)").match(rating);
     QVERIFY2(level.hasMatch(), qPrintable(rating));
     note("systemd-analyze security kestrel.service (running): " + level.captured(1));
     QVERIFY2(level.captured(1).toDouble() <= 2.0, qPrintable(rating));
@@ -470,15 +506,16 @@ void tst_Device::upgrade()
     QVERIFY2(QFile::exists(env("KESTREL_DEVICE_OLD_DEB")), "KESTREL_DEVICE_OLD_DEB is missing");
     m_case.start();
     QVERIFY(m_machine->copyTo(env("KESTREL_DEVICE_OLD_DEB"), "/root/kestrel-previous.deb"));
-    const auto old = m_machine->shell(
-        "export DEBIAN_FRONTEND=noninteractive; apt-get purge -y kestrel >/dev/null 2>&1; "
-        "apt-get install -y --allow-downgrades /root/kestrel-previous.deb 2>&1",
-        20 * 60 * 1000);
+    const auto old =
+        m_machine->shell("export DEBIAN_FRONTEND=noninteractive; apt-get purge -y kestrel >/dev/null 2>&1; "
+                         "apt-get install -y --allow-downgrades /root/kestrel-previous.deb 2>&1",
+                         20 * 60 * 1000);
     QVERIFY2(old.exitCode == 0, qPrintable(old.out.right(2000)));
     // The previous release's configuration, edited at the depot, beside the program.
-    QCOMPARE(m_machine->shell("printf '[gui]\\ndeviceId=/etc/serialnumber\\ndisplayOffMin=7\\n' "
-                              ">/opt/tessel/kestrel/gui.conf && echo " +
-                              kSerial + " >/etc/serialnumber && systemctl restart kestrel")
+    QCOMPARE(m_machine
+                 ->shell("printf '[gui]\\ndeviceId=/etc/serialnumber\\ndisplayOffMin=7\\n' "
+                         ">/opt/tessel/kestrel/gui.conf && echo " +
+                         kSerial + " >/etc/serialnumber && systemctl restart kestrel")
                  .exitCode,
              0);
     QVERIFY(waitForScreen("ScanScreens", "upgrade-previous-release"));
@@ -495,9 +532,10 @@ void tst_Device::upgrade()
     QVERIFY(waitForScreen("ScanScreens", "upgrade-done"));
     QCOMPARE(m_machine->shell("systemctl is-active kestrel").out.trimmed(), QString("active"));
     // Nothing left behind, nothing lost.
-    QCOMPARE(m_machine->shell("ls /opt/tessel/kestrel/gui.conf /opt/tessel/kestrel/events.ini 2>/dev/null | wc -l")
-                 .out.trimmed(),
-             QString("0"));
+    QCOMPARE(
+        m_machine->shell("ls /opt/tessel/kestrel/gui.conf /opt/tessel/kestrel/events.ini 2>/dev/null | wc -l")
+            .out.trimmed(),
+        QString("0"));
     const QString newEvents = m_machine->shell("cat /var/lib/kestrel/events.ini").out;
     for (const QString& line : oldEvents.split('\n', Qt::SkipEmptyParts))
         QVERIFY2(newEvents.contains(line), qPrintable("lost from events.ini: " + line));
@@ -507,8 +545,10 @@ void tst_Device::upgrade()
              QString("kestrel 600\nkestrel 600\n"));
     // The old program had ended before its files moved, and the new one started after.
     const QString stops =
-        m_machine->shell("journalctl -u kestrel -o short-unix --no-pager --after-cursor='" + before +
-                         "' | grep -E 'Stopped|Deactivated|Started' ; stat -c 'moved %.9Z' /var/lib/kestrel/events.ini")
+        m_machine
+            ->shell("journalctl -u kestrel -o short-unix --no-pager --after-cursor='" + before +
+                    "' | grep -E 'Stopped|Deactivated|Started' ; stat -c 'moved %.9Z' "
+                    "/var/lib/kestrel/events.ini")
             .out;
     double stopped = -1, started = -1, moved = -1;
     for (const QString& line : stops.split('\n', Qt::SkipEmptyParts)) {
@@ -535,22 +575,24 @@ void tst_Device::purge()
     QProcess openssl;
     const QString pki = m_out + "/pki";
     QDir().mkpath(pki);
-    QCOMPARE(QProcess::execute("sh", {"-c", "cd '" + pki +
-                                                 "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
-                                                 "-nodes -keyout ca.key -out ca.crt -subj /CN=depot-ca -days 2 "
-                                                 "2>/dev/null && openssl req -newkey ec -pkeyopt "
-                                                 "ec_paramgen_curve:P-256 -nodes -keyout device.key -out device.csr "
-                                                 "-subj /CN=" +
-                                                 kSerial +
-                                                 " 2>/dev/null && openssl x509 -req -in device.csr -CA ca.crt -CAkey "
-                                                 "ca.key -CAcreateserial -out device.crt -days 2 2>/dev/null"}),
+    QCOMPARE(QProcess::execute(
+                 "sh", {"-c", "cd '" + pki +
+                                  "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+                                  "-nodes -keyout ca.key -out ca.crt -subj /CN=depot-ca -days 2 "
+                                  "2>/dev/null && openssl req -newkey ec -pkeyopt "
+                                  "ec_paramgen_curve:P-256 -nodes -keyout device.key -out device.csr "
+                                  "-subj /CN=" +
+                                  kSerial +
+                                  " 2>/dev/null && openssl x509 -req -in device.csr -CA ca.crt -CAkey "
+                                  "ca.key -CAcreateserial -out device.crt -days 2 2>/dev/null"}),
              0);
     QCOMPARE(m_machine->shell("mkdir -p /etc/tessel/fleet").exitCode, 0);
     for (const char* file : {"ca.crt", "device.crt", "device.key"})
         QVERIFY(m_machine->copyTo(pki + "/" + file, QString("/etc/tessel/fleet/") + file));
     const auto bridge = m_machine->shell(
         "/opt/tessel/kestrel/broker/fleet-bridge.sh --depot depot.invalid:8883 --ca /etc/tessel/fleet/ca.crt "
-        "--cert /etc/tessel/fleet/device.crt --key /etc/tessel/fleet/device.key && systemctl restart mosquitto");
+        "--cert /etc/tessel/fleet/device.crt --key /etc/tessel/fleet/device.key && systemctl restart "
+        "mosquitto");
     QVERIFY2(bridge.exitCode == 0, qPrintable(bridge.out + bridge.err));
 
     const auto purge =
