@@ -226,11 +226,14 @@ old_package() {
     mkdir -p "$dir"
     git -C "$ROOT" archive --format=tar --prefix=src/ "$OLD_RELEASE" | tar -x -C "$dir"
     cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$dir/src/cmake/toolchain-arm64.cmake" >/dev/null
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-arm64.cmake" >/dev/null
     cmake --build "$dir/build" -j"$JOBS" --target kestrel kestrel-sounds
     (cd "$dir/build" && DEB_HOST_ARCH=arm64 cpack -G DEB -B "$dir/build/package" --config CPackConfig.cmake >/dev/null)
-    dpkg-deb -R "$dir"/build/package/kestrel_*_arm64.deb "$dir/repack"
-    sed -i 's/^Version: .*/Version: 1.0.20-1/' "$dir/repack/DEBIAN/control"
+    # That release predates the device's build: today's toolchain file cross-builds it, and its
+    # package is named and labelled for the build machine although it holds arm64 programs.
+    dpkg-deb -R "$(ls "$dir"/build/package/kestrel_*.deb)" "$dir/repack"
+    sed -i -e 's/^Version: .*/Version: 1.0.20-1/' -e 's/^Architecture: .*/Architecture: arm64/' \
+      "$dir/repack/DEBIAN/control"
     dpkg-deb -b --root-owner-group "$dir/repack" "$deb.tmp" >/dev/null
     mv "$deb.tmp" "$deb"
   fi

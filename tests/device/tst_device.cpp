@@ -41,7 +41,9 @@ const QPoint kLogout(300, 363);
 constexpr int kMenuTop = 70 + 40;
 constexpr double kMenuRow = (800 - kMenuTop) / 8.0;
 const QPoint kMenuRegion(240, int(kMenuTop + 2.5 * kMenuRow));
-const QPoint kTimezoneBox(310, 284);
+const QRect kLocaleBox(190, 102, 230, 40);
+const QRect kZoneBox(190, 264, 230, 40);
+const QColor kListBox(0x42, 0x42, 0x42);
 // An entry of the time-zone list below the one in force.
 constexpr int kZoneBelow = 120;
 
@@ -123,8 +125,8 @@ void tst_Device::initTestCase()
     note(QString("boot to a shell: %1 s").arg(clock.elapsed() / 1000.0, 0, 'f', 1));
 
     // Emulation runs the program some ten times slower than the device, and the first use of each
-    // shader is compiled by Mesa's software renderer under TCG: the GUI thread stalled past the
-    // device's 10 s when the first pop-up opened. The machine's watchdog limit is scaled, nothing else.
+    // shader is compiled by Mesa's software renderer under TCG: the device's 10 s watchdog restarted
+    // the program when the first pop-up opened. The machine's watchdog limit is scaled, nothing else.
     QCOMPARE(
         m_machine
             ->shell("mkdir -p /etc/systemd/system/kestrel.service.d && printf '[Service]\\nWatchdogSec=" +
@@ -317,8 +319,10 @@ void tst_Device::firstStart()
     QVERIFY2(waitForLog("kestrel", "Save Device Id request : " + kSerial, before, 60000),
              qPrintable(journal("kestrel", before).right(3000)));
     QVERIFY(waitForScreen("ScanScreens", "first-start-saved"));
+    // /etc is read-only to the service: the number is kept in its state directory.
     const QString saved = journal("kestrel", before);
-    QVERIFY2(!saved.contains("Could not save device S/N"), qPrintable(saved.right(3000)));
+    QVERIFY2(saved.contains("Device id kept in : /var/lib/kestrel/"), qPrintable(saved.right(3000)));
+    QVERIFY2(!saved.contains("ERROR: Could not keep"), qPrintable(saved.right(3000)));
 
     QElapsedTimer clock;
     clock.start();
@@ -336,10 +340,10 @@ void tst_Device::firstStart()
     QVERIFY2(!from.isEmpty(), qPrintable(boot.right(3000)));
     QCOMPARE(m_machine->shell("cat '" + from + "'").out.trimmed(), kSerial);
     note("serial number read from " + from);
+    // One connection asks and listens: the broker allows each user one client at a time.
     const auto info = m_machine->shell(
         "u=$(cut -d: -f1 /etc/tessel/mqtt/management); p=$(cut -d: -f2- /etc/tessel/mqtt/management); "
-        "(sleep 2; mosquitto_pub -u $u -P $p -t tessel/ui/info/get -m '{}') & "
-        "mosquitto_sub -u $u -P $p -t tessel/ui/info -C 1 -W 30");
+        "mosquitto_rr -u $u -P $p -t tessel/ui/info/get -e tessel/ui/info -m '{}' -W 30");
     QVERIFY2(info.out.contains("\"version\""), qPrintable(info.out + info.err));
     note(QString("case 2 (first start): %1 s").arg(m_case.elapsed() / 1000.0, 0, 'f', 1));
 }
@@ -403,12 +407,21 @@ void tst_Device::technician()
     QVERIFY(m_machine->tap(kPad.login().x(), kPad.login().y()));
     QVERIFY(waitForScreen("Settings", "technician-menu", 60000));
     QVERIFY(m_machine->tap(kMenuRegion.x(), kMenuRegion.y()));
-    QThread::msleep(4000);
-    keep("technician-region");
-    QVERIFY(m_machine->tap(kTimezoneBox.x(), kTimezoneBox.y()));
-    QThread::msleep(4000);
-    keep("technician-timezones");
-    QVERIFY(m_machine->tap(kTimezoneBox.x(), kTimezoneBox.y() + kZoneBelow));
+    // The Region page: its two lists (locale, time zone) as grey boxes on the right.
+    const auto regionPage = [](const QImage& c) {
+        return ScreenPixels::share(c, kLocaleBox, kListBox, 6) > 0.8 &&
+               ScreenPixels::share(c, kZoneBox, kListBox, 6) > 0.8;
+    };
+    QVERIFY(waitForPixels("technician-region", regionPage));
+    QVERIFY(waitForStill(QRect(0, 70, 480, 730)));
+    const QImage page = m_machine->capture();
+    QVERIFY(m_machine->tap(kZoneBox.center().x(), kZoneBox.center().y()));
+    // The list opens over the page.
+    QVERIFY(waitForPixels("technician-timezones", [&page](const QImage& c) {
+        return ScreenPixels::difference(page, c, QRect(0, 330, 480, 300)) > 10;
+    }));
+    QVERIFY(waitForStill(QRect(0, 70, 480, 730)));
+    QVERIFY(m_machine->tap(kZoneBox.center().x(), kZoneBox.center().y() + kZoneBelow));
     QElapsedTimer clock;
     clock.start();
     QString zoneAfter = zoneBefore;
@@ -436,7 +449,28 @@ void tst_Device::frozenScreen()
     QVERIFY2(earlier.isEmpty(), qPrintable(earlier));
     const QString pid = m_machine->shell("systemctl show kestrel -p MainPID --value").out.trimmed();
     QVERIFY(pid.toInt() > 0);
-    const auto unit = m_machine->shell("systemctl show kestrel -p WatchdogUSec -p RestartUSec --value");
+    // systemctl shows properties in its own order, each as Name=value.
+    QMap<QString, QString> limit;
+    for (const QString& line :
+         m_machine->shell("systemctl show kestrel -p WatchdogUSec -p RestartUSec -p TimeoutStartUSec")
+             .out.split('\n', Qt::SkipEmptyParts))
+        limit.insert(line.section('=', 0, 0), line.section('=', 1));
+    QCOMPARE(limit.size(), 3);
+    const auto seconds = [](const QString& text) {
+        // systemd's spans: "1min", "2s", "2min 30s".
+        double total = 0;
+        for (const QString& part : text.split(' ', Qt::SkipEmptyParts)) {
+            if (part.endsWith("min"))
+                total += part.chopped(3).toDouble() * 60;
+            else if (part.endsWith("ms"))
+                total += part.chopped(2).toDouble() / 1000;
+            else if (part.endsWith('s'))
+                total += part.chopped(1).toDouble();
+        }
+        return total;
+    };
+    const double bound =
+        seconds(limit["WatchdogUSec"]) + seconds(limit["RestartUSec"]) + seconds(limit["TimeoutStartUSec"]);
     const QString before = cursor();
     QElapsedTimer clock;
     clock.start();
@@ -449,10 +483,14 @@ void tst_Device::frozenScreen()
     const double back = clock.elapsed() / 1000.0;
     const QString newPid = m_machine->shell("systemctl show kestrel -p MainPID --value").out.trimmed();
     QVERIFY(newPid.toInt() > 0 && newPid != pid);
-    note(QString("case 5 (watchdog): %1 and %2 -> timeout after %3 s, passenger screen back after %4 s")
-             .arg(unit.out.split('\n').value(0), unit.out.split('\n').value(1))
-             .arg(killed, 0, 'f', 1)
-             .arg(back, 0, 'f', 1));
+    note(
+        QString("case 5 (watchdog %1, restart %2, start limit %3): timeout after %4 s, passenger screen back "
+                "after %5 s")
+            .arg(limit["WatchdogUSec"], limit["RestartUSec"], limit["TimeoutStartUSec"])
+            .arg(killed, 0, 'f', 1)
+            .arg(back, 0, 'f', 1));
+    // Back within the watchdog's limit, the pause before a restart and the longest start allowed.
+    QVERIFY2(back <= bound, qPrintable(QString("%1 s > %2 s").arg(back).arg(bound)));
 }
 
 // Case 8: the program under its sandbox asks for nothing the sandbox denies: system calls (logged
@@ -506,15 +544,19 @@ void tst_Device::upgrade()
     QVERIFY2(QFile::exists(env("KESTREL_DEVICE_OLD_DEB")), "KESTREL_DEVICE_OLD_DEB is missing");
     m_case.start();
     QVERIFY(m_machine->copyTo(env("KESTREL_DEVICE_OLD_DEB"), "/root/kestrel-previous.deb"));
+    // The device as the previous release left it: that release never saw this one's purge, whose
+    // closed listener it would not know to take away.
     const auto old =
         m_machine->shell("export DEBIAN_FRONTEND=noninteractive; apt-get purge -y kestrel >/dev/null 2>&1; "
+                         "rm -f /etc/mosquitto/conf.d/kestrel-closed.conf; "
                          "apt-get install -y --allow-downgrades /root/kestrel-previous.deb 2>&1",
                          20 * 60 * 1000);
     QVERIFY2(old.exitCode == 0, qPrintable(old.out.right(2000)));
-    // The previous release's configuration, edited at the depot, beside the program.
+    // A setting made at the depot, beside the broker login the installer wrote there.
     QCOMPARE(m_machine
-                 ->shell("printf '[gui]\\ndeviceId=/etc/serialnumber\\ndisplayOffMin=7\\n' "
-                         ">/opt/tessel/kestrel/gui.conf && echo " +
+                 ->shell("cd /opt/tessel/kestrel && { grep -q '^\\[gui\\]' gui.conf && "
+                         "sed -i '/^\\[gui\\]/a displayOffMin=7' gui.conf || "
+                         "printf '[gui]\\ndisplayOffMin=7\\n' >>gui.conf; } && echo " +
                          kSerial + " >/etc/serialnumber && systemctl restart kestrel")
                  .exitCode,
              0);
@@ -607,5 +649,13 @@ void tst_Device::purge()
     note(QString("case 7 (purge): %1 s").arg(m_case.elapsed() / 1000.0, 0, 'f', 1));
 }
 
-QTEST_GUILESS_MAIN(tst_Device)
+int main(int argc, char* argv[])
+{
+    // A case boots or reboots an emulated machine: minutes, not QtTest's default five.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "1800000");
+    QCoreApplication app(argc, argv);
+    tst_Device test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_device.moc"
