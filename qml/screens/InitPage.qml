@@ -52,7 +52,7 @@ Item {
             TextBox {
                 width: root.itemWidth
                 height: 50
-                text: qsTr("Enter Serial Number") + manager.dynTr
+                text: qsTr("Enter Serial Number")
                 textSize: 18
                 textBold: true
             }
@@ -81,7 +81,7 @@ Item {
                 width: root.itemWidth
                 height: 50
                 visible: !root.inputValid
-                text: qsTr("Must start with 'C' or 'K' followed by 8 digits") + manager.dynTr
+                text: qsTr("Must start with 'C' or 'K' followed by 8 digits")
                 textSize: 12
                 textColor: Style.errorText
             }
@@ -98,7 +98,7 @@ Item {
                 fontBold: true
                 letterSpacing: 1.2
                 flat: false
-                text: qsTr("SAVE") + manager.dynTr
+                text: qsTr("SAVE")
                 onClicked: root.save()
             }
         }

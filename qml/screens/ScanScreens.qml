@@ -89,7 +89,7 @@ Item {
         y: root._hv ? frames.y + frames.height : 150
         width: root._hv ? Style.hvPromptWidth : 150
         height: root._hv ? Style.hvPromptHeight : 170
-        text: (root.mode === Rules.cardMode ? qsTr("SCAN\nYOUR CARD") : qsTr("SCAN\nYOUR TICKET")) + manager.dynTr
+        text: root.mode === Rules.cardMode ? qsTr("SCAN\nYOUR CARD") : qsTr("SCAN\nYOUR TICKET")
         textSize: 14
         textPixelSize: root._hv ? Style.hvPromptPx : 0
         textBold: true

@@ -41,7 +41,7 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("Brightness Mode") + manager.dynTr
+                text: qsTr("Brightness Mode")
             }
             ComboBox {
                 implicitHeight: Style.touchTarget
@@ -61,7 +61,7 @@ Item {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
                 enabled: brightness.enabled
-                text: qsTr("Display Brightness") + manager.dynTr + " " + brightness.percent + "%"
+                text: qsTr("Display Brightness") + " " + brightness.percent + "%"
             }
             PercentSlider {
                 id: brightness
@@ -75,7 +75,7 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("Ambient Light Sensor") + manager.dynTr
+                text: qsTr("Ambient Light Sensor")
             }
             Label {
                 objectName: "ambientLightSensor"
@@ -88,7 +88,7 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("Show Cursor") + manager.dynTr
+                text: qsTr("Show Cursor")
             }
             Switch {
                 implicitHeight: Style.touchTarget
@@ -101,7 +101,7 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("High Visibility") + manager.dynTr
+                text: qsTr("High Visibility")
             }
             Switch {
                 implicitHeight: Style.touchTarget
@@ -114,7 +114,7 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("Dark Theme") + manager.dynTr
+                text: qsTr("Dark Theme")
             }
             Switch {
                 implicitHeight: Style.touchTarget
@@ -127,7 +127,7 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("Display OFF (min)") + manager.dynTr
+                text: qsTr("Display OFF (min)")
             }
             HelpTip {
                 objectName: "displayOffHelp"
@@ -135,7 +135,7 @@ Item {
                 control: displayOff
                 text: qsTr("The interval, in minutes, after which \n" +
                            "the display will turn off , if in Out-\n" +
-                           "of-Order or Out-of-Service state.") + manager.dynTr
+                           "of-Order or Out-of-Service state.")
 
                 TouchSpinBox {
                     id: displayOff

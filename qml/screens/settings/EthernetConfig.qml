@@ -91,7 +91,7 @@ Item {
             spacing: 16
 
             Label {
-                text: qsTr("Ethernet Configuration") + manager.dynTr
+                text: qsTr("Ethernet Configuration")
                 color: Material.accent
                 font.family: Style.fontFamily
                 font.pointSize: 12
@@ -104,7 +104,7 @@ Item {
                 rowSpacing: 6
 
                 FieldLabel {
-                    text: qsTr("Mode") + manager.dynTr
+                    text: qsTr("Mode")
                 }
                 ComboBox {
                     implicitHeight: Style.touchTarget
@@ -183,7 +183,7 @@ Item {
             textColor: "white"
             fontSize: 14
             fontBold: true
-            text: qsTr("Back") + manager.dynTr
+            text: qsTr("Back")
             onClicked: root.back()
         }
         CustomButton {
@@ -195,7 +195,7 @@ Item {
             textColor: "white"
             fontSize: 14
             fontBold: true
-            text: qsTr("Save") + manager.dynTr
+            text: qsTr("Save")
             onClicked: root.save()
         }
     }
@@ -203,6 +203,6 @@ Item {
     CustomPopup {
         id: errorPopup
         objectName: "ethernetErrorPopup"
-        text: root.errorText(root._error) + manager.dynTr
+        text: root.errorText(root._error)
     }
 }

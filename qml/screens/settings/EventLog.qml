@@ -64,7 +64,7 @@ Item {
                 id: search
                 objectName: "searchField"
                 width: parent.width - 40 - clear.width - 16
-                placeholderText: qsTr("Search") + manager.dynTr
+                placeholderText: qsTr("Search")
                 inputMethodHints: Qt.ImhNoPredictiveText
                 onTextChanged: eventLogManager.applyFilter(text)
                 onAccepted: Qt.inputMethod.hide()
@@ -73,7 +73,7 @@ Item {
                 implicitHeight: Style.touchTarget
                 id: clear
                 objectName: "clearButton"
-                text: Rules.upperCase(qsTr("CLEAR") + manager.dynTr)
+                text: Rules.upperCase(qsTr("CLEAR"))
                 font.capitalization: Font.MixedCase
                 anchors.verticalCenter: search.verticalCenter
                 onClicked: {
@@ -90,10 +90,10 @@ Item {
             objectName: "periodBox"
             width: parent.width
             model: root.periods
-            displayText: root.periodText(currentText) + manager.dynTr
+            displayText: root.periodText(currentText)
             delegate: ItemDelegate {
                 width: period.width
-                text: root.periodText(modelData) + manager.dynTr
+                text: root.periodText(modelData)
                 highlighted: period.highlightedIndex === index
             }
             onActivated: {
@@ -115,7 +115,7 @@ Item {
             delegate: MessageRowItem {
                 width: list.width
                 // Kept in English in the log; shown in the language of the moment.
-                title: qsTranslate("Event", modelData.name) + manager.dynTr
+                title: qsTranslate("Event", modelData.name)
                 message: modelData.description
                 time: modelData.timestamp ? modelData.timestamp.toLocaleString(root._locale, "dd-MMM-yy hh:mm") : ""
             }

@@ -99,7 +99,7 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.pin === "" ? qsTr("Pin") + manager.dynTr : "\u25CF".repeat(root.pin.length)
+                text: root.pin === "" ? qsTr("Pin") : "\u25CF".repeat(root.pin.length)
                 color: root.pin === "" ? Style.placeholder : Material.foreground
                 font.family: Style.fontFamily
                 font.pointSize: 16
@@ -122,13 +122,13 @@ Item {
             font.bold: true
             color: Style.errorText
             // The lock-out says more than the last wrong PIN did.
-            text: (root.locked ? root.lockoutText() : wrongPin.running ? qsTr("Wrong PIN") : "") + manager.dynTr
+            text: root.locked ? root.lockoutText() : wrongPin.running ? qsTr("Wrong PIN") : ""
         }
 
         NumberPad {
             id: pad
             objectName: "numberPad"
-            clearText: qsTr("CLR") + manager.dynTr
+            clearText: qsTr("CLR")
             onKeyPressed: root.pin = Rules.padInput(root.pin, key)
         }
 
@@ -145,7 +145,7 @@ Item {
             fontSize: 24
             fontBold: true
             letterSpacing: 2.2
-            text: qsTr("LOGIN") + manager.dynTr
+            text: qsTr("LOGIN")
             onClicked: manager.settingsLoginRequest(root.pin)
         }
     }

@@ -75,13 +75,13 @@ Item {
 
             implicitHeight: Style.touchTarget
             objectName: "generalTab"
-            text: Rules.upperCase(qsTr("General") + manager.dynTr)
+            text: Rules.upperCase(qsTr("General"))
             font.capitalization: Font.MixedCase
         }
         TabButton {
             implicitHeight: Style.touchTarget
             objectName: "ethernetTab"
-            text: Rules.upperCase(qsTr("Ethernet") + manager.dynTr)
+            text: Rules.upperCase(qsTr("Ethernet"))
             font.capitalization: Font.MixedCase
         }
     }
@@ -114,7 +114,7 @@ Item {
                     spacing: root.rowSpacing
 
                     Label {
-                        text: qsTr("Primary Connection") + manager.dynTr
+                        text: qsTr("Primary Connection")
                         color: Material.accent
                         font.family: Style.fontFamily
                         font.pointSize: root.headingPt
@@ -123,7 +123,7 @@ Item {
                         model: root.generalRows
                         delegate: ValueRow {
                             objectName: "general_" + modelData.key
-                            title: root.rowTitle(modelData.key) + manager.dynTr
+                            title: root.rowTitle(modelData.key)
                             value: modelData.value === undefined ? "" : modelData.value
                             valueColor: root.rowColor(modelData.key, modelData.value)
                         }
@@ -151,7 +151,7 @@ Item {
                     spacing: root.rowSpacing
 
                     Label {
-                        text: qsTr("Connection State") + manager.dynTr
+                        text: qsTr("Connection State")
                         color: Material.accent
                         font.family: Style.fontFamily
                         font.pointSize: root.headingPt
@@ -160,7 +160,7 @@ Item {
                         model: root.ethernetRows
                         delegate: ValueRow {
                             objectName: "ethernet_" + modelData.key
-                            title: root.rowTitle(modelData.key) + manager.dynTr
+                            title: root.rowTitle(modelData.key)
                             value: modelData.value === undefined ? "" : modelData.value
                             valueColor: root.rowColor(modelData.key, modelData.value)
                         }
@@ -181,7 +181,7 @@ Item {
                 fontSize: 16
                 fontBold: true
                 letterSpacing: 1.2
-                text: qsTr("Configure") + manager.dynTr
+                text: qsTr("Configure")
                 onClicked: root.StackView.view.push("qrc:/qml/screens/settings/EthernetConfig.qml")
             }
         }

@@ -50,7 +50,7 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("Locale") + manager.dynTr
+                    text: qsTr("Locale")
                 }
                 ComboBox {
                     implicitHeight: Style.touchTarget
@@ -64,7 +64,7 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("Language") + manager.dynTr
+                    text: qsTr("Language")
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -90,7 +90,7 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("Currency Format") + manager.dynTr
+                    text: qsTr("Currency Format")
                 }
                 Label {
                     objectName: "currencyFormat"
@@ -102,7 +102,7 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("Time Format") + manager.dynTr
+                    text: qsTr("Time Format")
                 }
                 Label {
                     objectName: "timeFormat"
@@ -115,7 +115,7 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("Timezone") + manager.dynTr
+                    text: qsTr("Timezone")
                 }
                 ComboBox {
                     implicitHeight: Style.touchTarget
@@ -126,14 +126,14 @@ Item {
                     // The zone in force shows even before the list of zones has arrived; never a blank box.
                     displayText: currentIndex >= 0 ? currentText
                                  : manager.clock.timezone !== "" ? manager.clock.timezone
-                                 : qsTr("Unavailable") + manager.dynTr
+                                 : qsTr("Unavailable")
                     onActivated: manager.clock.timezone = currentText
                 }
 
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("NTP server") + manager.dynTr
+                    text: qsTr("NTP server")
                 }
                 TextField {
                     implicitHeight: Style.touchTarget
@@ -148,7 +148,7 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("NTP Active") + manager.dynTr
+                    text: qsTr("NTP Active")
                 }
                 Switch {
                     implicitHeight: Style.touchTarget
@@ -161,7 +161,7 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("NTP Synced") + manager.dynTr
+                    text: qsTr("NTP Synced")
                 }
                 StatusLight {
                     objectName: "ntpSyncedLight"
@@ -182,7 +182,7 @@ Item {
                 textColor: "white"
                 fontSize: 14
                 fontBold: true
-                text: qsTr("NTP SYNC") + manager.dynTr
+                text: qsTr("NTP SYNC")
                 onClicked: manager.clock.ntpSync()
             }
         }

@@ -78,7 +78,7 @@ Item {
                 Label {
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
-                    text: qsTr("OBC URL") + manager.dynTr
+                    text: qsTr("OBC URL")
                 }
                 ToolButton {
                     objectName: "revealUrl"
@@ -117,7 +117,7 @@ Item {
             Label {
                 Layout.preferredWidth: root._labelWidth
                 wrapMode: Text.WordWrap
-                text: qsTr("Passback Time (sec)") + manager.dynTr
+                text: qsTr("Passback Time (sec)")
             }
             TouchSpinBox {
                 id: passback
@@ -132,14 +132,14 @@ Item {
             Label {
                 Layout.preferredWidth: root._labelWidth
                 wrapMode: Text.WordWrap
-                text: qsTr("Shutdown Delay (sec)") + manager.dynTr
+                text: qsTr("Shutdown Delay (sec)")
             }
             HelpTip {
                 objectName: "shutdownDelayHelp"
                 control: shutdownDelay
                 text: qsTr("The delay, in seconds, after which the system\n" +
                            "will start the shutdown sequence, providing that\n" +
-                           "the ignition has been turned off (max=900 sec).") + manager.dynTr
+                           "the ignition has been turned off (max=900 sec).")
 
                 TouchSpinBox {
                     id: shutdownDelay
@@ -157,7 +157,7 @@ Item {
             Label {
                 Layout.preferredWidth: root._labelWidth
                 wrapMode: Text.WordWrap
-                text: qsTr("QR Passback Enabled") + manager.dynTr
+                text: qsTr("QR Passback Enabled")
             }
             Switch {
                 implicitHeight: Style.touchTarget
@@ -170,14 +170,14 @@ Item {
             Label {
                 Layout.preferredWidth: root._labelWidth
                 wrapMode: Text.WordWrap
-                text: qsTr("Show Error Description") + manager.dynTr
+                text: qsTr("Show Error Description")
             }
             HelpTip {
                 objectName: "errorDescHelp"
                 control: errorDesc
                 text: qsTr("If enabled, a full error description will\n" +
                            "be displayed in the 'Out-of-Order' screen\n" +
-                           "instead of just an error code.") + manager.dynTr
+                           "instead of just an error code.")
 
                 Switch {
 
@@ -211,7 +211,7 @@ Item {
             textColor: "white"
             fontSize: 14
             fontBold: true
-            text: qsTr("Back") + manager.dynTr
+            text: qsTr("Back")
             onClicked: root.back()
         }
         CustomButton {
@@ -224,7 +224,7 @@ Item {
             textColor: "white"
             fontSize: 14
             fontBold: true
-            text: qsTr("Save") + manager.dynTr
+            text: qsTr("Save")
             onClicked: root.save()
         }
     }
