@@ -25,9 +25,7 @@ Item {
             wrapMode: Text.WordWrap
             text: qsTr("Audio Enabled")
         }
-        Switch {
-            implicitHeight: Style.touchTarget
-            implicitWidth: Style.touchTarget
+        TouchSwitch {
             id: enabledSwitch
             objectName: "audioEnabledSwitch"
             checked: board.audioEnabled

@@ -404,16 +404,14 @@ Item {
                 columnSpacing: 10
 
                 Label { text: "Serial Port:" }
-                ComboBox {
-                    implicitHeight: Style.touchTarget
+                TouchComboBox {
                     id: portBox
                     objectName: "serialPortBox"
                     Layout.fillWidth: true
                     model: manager.diagnostics.serialPorts
                 }
                 Label { text: "Flow Ctrl:" }
-                ComboBox {
-                    implicitHeight: Style.touchTarget
+                TouchComboBox {
                     id: flowBox
                     objectName: "flowControlBox"
                     Layout.fillWidth: true

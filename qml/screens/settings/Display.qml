@@ -43,8 +43,7 @@ Item {
                 wrapMode: Text.WordWrap
                 text: qsTr("Brightness Mode")
             }
-            ComboBox {
-                implicitHeight: Style.touchTarget
+            TouchComboBox {
                 id: modeBox
                 objectName: "brightnessModeBox"
                 Layout.fillWidth: true
@@ -90,9 +89,7 @@ Item {
                 wrapMode: Text.WordWrap
                 text: qsTr("Show Cursor")
             }
-            Switch {
-                implicitHeight: Style.touchTarget
-                implicitWidth: Style.touchTarget
+            TouchSwitch {
                 objectName: "showCursorSwitch"
                 checked: manager.showCursor
                 onToggled: manager.showCursor = checked
@@ -103,9 +100,7 @@ Item {
                 wrapMode: Text.WordWrap
                 text: qsTr("High Visibility")
             }
-            Switch {
-                implicitHeight: Style.touchTarget
-                implicitWidth: Style.touchTarget
+            TouchSwitch {
                 objectName: "highVisibilitySwitch"
                 checked: manager.highVisibility
                 onToggled: manager.highVisibility = checked
@@ -116,9 +111,7 @@ Item {
                 wrapMode: Text.WordWrap
                 text: qsTr("Dark Theme")
             }
-            Switch {
-                implicitHeight: Style.touchTarget
-                implicitWidth: Style.touchTarget
+            TouchSwitch {
                 objectName: "darkThemeSwitch"
                 checked: root.Material.theme === Material.Dark
                 onToggled: root.setDarkTheme(checked)

@@ -106,8 +106,7 @@ Item {
                 FieldLabel {
                     text: qsTr("Mode")
                 }
-                ComboBox {
-                    implicitHeight: Style.touchTarget
+                TouchComboBox {
                     id: modeBox
                     objectName: "modeBox"
                     Layout.fillWidth: true

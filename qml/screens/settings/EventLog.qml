@@ -59,8 +59,7 @@ Item {
                     color: Material.accent
                 }
             }
-            TextField {
-                implicitHeight: Style.touchTarget
+            TouchTextField {
                 id: search
                 objectName: "searchField"
                 width: parent.width - 40 - clear.width - 16
@@ -69,8 +68,7 @@ Item {
                 onTextChanged: eventLogManager.applyFilter(text)
                 onAccepted: Qt.inputMethod.hide()
             }
-            Button {
-                implicitHeight: Style.touchTarget
+            TouchButton {
                 id: clear
                 objectName: "clearButton"
                 text: Rules.upperCase(qsTr("CLEAR"))
@@ -83,9 +81,7 @@ Item {
             }
         }
 
-        ComboBox {
-
-            implicitHeight: Style.touchTarget
+        TouchComboBox {
             id: period
             objectName: "periodBox"
             width: parent.width

@@ -143,9 +143,7 @@ Item {
                 width: 300 // the longest Greek item fits without eliding
                 font.family: Style.fontFamily
 
-                MenuItem {
-
-                    implicitHeight: Style.touchTarget
+                TouchMenuItem {
                     objectName: "scanConfig"
                     text: qsTr("Scan Config QR")
                     onTriggered: {
@@ -153,26 +151,22 @@ Item {
                         barcodePopup.open();
                     }
                 }
-                MenuItem {
-                    implicitHeight: Style.touchTarget
+                TouchMenuItem {
                     objectName: "restart"
                     text: qsTr("Restart Application")
                     onTriggered: root.askConfirmation("restart")
                 }
-                MenuItem {
-                    implicitHeight: Style.touchTarget
+                TouchMenuItem {
                     objectName: "reboot"
                     text: qsTr("Reboot")
                     onTriggered: root.askConfirmation("reboot")
                 }
-                MenuItem {
-                    implicitHeight: Style.touchTarget
+                TouchMenuItem {
                     objectName: "shutdown"
                     text: qsTr("Shutdown")
                     onTriggered: root.askConfirmation("shutdown")
                 }
-                MenuItem {
-                    implicitHeight: Style.touchTarget
+                TouchMenuItem {
                     objectName: "logout"
                     text: qsTr("Logout")
                     onTriggered: manager.settingsLogoutRequest()

@@ -71,15 +71,12 @@ Item {
         width: parent.width
         currentIndex: pages.currentIndex
 
-        TabButton {
-
-            implicitHeight: Style.touchTarget
+        TouchTabButton {
             objectName: "generalTab"
             text: Rules.upperCase(qsTr("General"))
             font.capitalization: Font.MixedCase
         }
-        TabButton {
-            implicitHeight: Style.touchTarget
+        TouchTabButton {
             objectName: "ethernetTab"
             text: Rules.upperCase(qsTr("Ethernet"))
             font.capitalization: Font.MixedCase

@@ -52,8 +52,7 @@ Item {
                     wrapMode: Text.WordWrap
                     text: qsTr("Locale")
                 }
-                ComboBox {
-                    implicitHeight: Style.touchTarget
+                TouchComboBox {
                     objectName: "localeBox"
                     Layout.fillWidth: true
                     model: root.locales
@@ -117,8 +116,7 @@ Item {
                     wrapMode: Text.WordWrap
                     text: qsTr("Timezone")
                 }
-                ComboBox {
-                    implicitHeight: Style.touchTarget
+                TouchComboBox {
                     objectName: "timezoneBox"
                     Layout.fillWidth: true
                     model: manager.clock.timezones
@@ -135,8 +133,7 @@ Item {
                     wrapMode: Text.WordWrap
                     text: qsTr("NTP server")
                 }
-                TextField {
-                    implicitHeight: Style.touchTarget
+                TouchTextField {
                     objectName: "ntpServerField"
                     Layout.fillWidth: true
                     text: manager.clock.ntpServer
@@ -150,9 +147,7 @@ Item {
                     wrapMode: Text.WordWrap
                     text: qsTr("NTP Active")
                 }
-                Switch {
-                    implicitHeight: Style.touchTarget
-                    implicitWidth: Style.touchTarget
+                TouchSwitch {
                     objectName: "ntpActiveSwitch"
                     checked: manager.clock.ntpEnabled
                     onToggled: manager.clock.ntpEnabled = checked

@@ -159,9 +159,7 @@ Item {
                 wrapMode: Text.WordWrap
                 text: qsTr("QR Passback Enabled")
             }
-            Switch {
-                implicitHeight: Style.touchTarget
-                implicitWidth: Style.touchTarget
+            TouchSwitch {
                 id: passbackQr
                 objectName: "passbackQr"
                 checked: root._config.passbackQrEnabled
@@ -179,11 +177,7 @@ Item {
                            "be displayed in the 'Out-of-Order' screen\n" +
                            "instead of just an error code.")
 
-                Switch {
-
-                    implicitHeight: Style.touchTarget
-
-                    implicitWidth: Style.touchTarget
+                TouchSwitch {
                     id: errorDesc
                     objectName: "showErrorDesc"
                     checked: manager.showErrorDesc
