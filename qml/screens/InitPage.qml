@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "../controls"
-import "../controls/Rules.js" as Rules
+import "../controls/Entries.js" as Entries
 
 // The device's serial number, entered once on a new device.
 Item {
@@ -11,7 +11,7 @@ Item {
     Material.theme: Material.Dark
 
     readonly property int itemWidth: 350
-    readonly property bool inputValid: Rules.isSerialNumber(field.text)
+    readonly property bool inputValid: Entries.isSerialNumber(field.text)
 
     function save() {
         if (!root.inputValid)

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Colours.js" as Colours
 
 // The hardware self-test: the results the check cycle gathers, the manual tests the technician
 // answers, and the report with its QR code.
@@ -68,7 +68,7 @@ Item {
     }
 
     function resultColor(result) {
-        return Style.levelColor(Rules.diagnosticLevel(result), Style.levelNone);
+        return Style.levelColor(Colours.diagnosticLevel(result), Style.levelNone);
     }
 
     // The pop-up texts stay in English: they are the technician's test protocol.

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Entries.js" as Entries
 
 // The wired interface's method and static addresses; nothing reaches the service until the
 // addresses pass their checks.
@@ -17,7 +17,7 @@ Item {
     readonly property var _config: network.ethernet.config
     property string _error: ""
 
-    // The message for the first failing check (Rules.ethernetError).
+    // The message for the first failing check (Entries.ethernetError).
     function errorText(key) {
         switch (key) {
         case "addressEmpty": return qsTr("IPv4 address cannot be empty in 'manual' mode");
@@ -33,12 +33,12 @@ Item {
 
     // Inline components do not see the file's script imports.
     function isValidEntry(text) {
-        return Rules.isIPv4Entry(text);
+        return Entries.isIPv4Entry(text);
     }
 
     function save() {
         Qt.inputMethod.hide();
-        const error = Rules.ethernetError(modeBox.currentText, address.text, mask.text, gateway.text, dns0.text,
+        const error = Entries.ethernetError(modeBox.currentText, address.text, mask.text, gateway.text, dns0.text,
                                           dns1.text);
         root._error = error;
         if (error !== "") {

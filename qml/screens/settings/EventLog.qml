@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtGraphicalEffects 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Language.js" as Language
 
 // The event log, newest first, narrowed by a search text and a period.
 Item {
@@ -71,7 +71,7 @@ Item {
             TouchButton {
                 id: clear
                 objectName: "clearButton"
-                text: Rules.upperCase(qsTr("CLEAR"))
+                text: Language.upperCase(qsTr("CLEAR"))
                 font.capitalization: Font.MixedCase
                 anchors.verticalCenter: search.verticalCenter
                 onClicked: {

@@ -2,7 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls.Material 2.15
 import QtGraphicalEffects 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Entries.js" as Entries
+import "../../controls/Periods.js" as Periods
 
 // The technician's PIN on a number pad. Digits show as dots: passengers stand in front of this screen.
 Item {
@@ -23,7 +24,7 @@ Item {
     }
 
     function lockoutText() {
-        const wait = Rules.loginWait(manager.loginWaitSecs);
+        const wait = Periods.loginWait(manager.loginWaitSecs);
         return wait.unit === "min" ? qsTr("Too many wrong PINs.\nTry again in %1 min").arg(wait.count)
                                    : qsTr("Too many wrong PINs.\nTry again in %1 s").arg(wait.count);
     }
@@ -129,7 +130,7 @@ Item {
             id: pad
             objectName: "numberPad"
             clearText: qsTr("CLR")
-            onKeyPressed: root.pin = Rules.padInput(root.pin, key)
+            onKeyPressed: root.pin = Entries.padInput(root.pin, key)
         }
 
         Item { width: 1; height: 1 } // 5 px to the button with the column's spacing

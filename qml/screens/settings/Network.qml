@@ -2,7 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Colours.js" as Colours
+import "../../controls/Language.js" as Language
 
 // The network as the network service reports it: the primary connection, and the wired interface
 // with the way to its configuration.
@@ -62,7 +63,7 @@ Item {
     }
 
     function rowColor(key, value) {
-        return Style.levelColor(Rules.networkLevel(key, value), Material.foreground);
+        return Style.levelColor(Colours.networkLevel(key, value), Material.foreground);
     }
 
     TabBar {
@@ -73,12 +74,12 @@ Item {
 
         TouchTabButton {
             objectName: "generalTab"
-            text: Rules.upperCase(qsTr("General"))
+            text: Language.upperCase(qsTr("General"))
             font.capitalization: Font.MixedCase
         }
         TouchTabButton {
             objectName: "ethernetTab"
-            text: Rules.upperCase(qsTr("Ethernet"))
+            text: Language.upperCase(qsTr("Ethernet"))
             font.capitalization: Font.MixedCase
         }
     }

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Language.js" as Language
 
 // Language and formats, time zone and network time.
 Item {
@@ -80,7 +80,7 @@ Item {
                         objectName: "languageFlag"
                         Layout.preferredWidth: root.flagSize
                         Layout.preferredHeight: root.flagSize
-                        source: Rules.localeFlag(manager.language)
+                        source: Language.localeFlag(manager.language)
                         sourceSize: Qt.size(root.flagSize, root.flagSize)
                     }
                     Item { Layout.fillWidth: true }

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Colours.js" as Colours
 
 // The installed and pending software, the progress of a download or installation, and the two
 // requests.
@@ -31,7 +31,7 @@ Item {
             title: qsTr("Status")
             programText: true
             value: qsTranslate("manager::Update", root._update.status)
-            valueColor: Style.levelColor(Rules.updateStatusLevel(root._update.status), Material.foreground)
+            valueColor: Style.levelColor(Colours.updateStatusLevel(root._update.status), Material.foreground)
         }
         ValueRow {
             objectName: "currentRow"

@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Colours.js" as Colours
 
 // What the validator, its readers and its SAM report about themselves.
 Item {
@@ -12,7 +12,7 @@ Item {
     readonly property var _barcode: validatorManager.barcode
     readonly property var _sam: root._rfid ? root._rfid.sam : null
     readonly property color _statusColor:
-        Style.levelColor(Rules.validatorStatusLevel(validatorManager.status), Material.foreground)
+        Style.levelColor(Colours.validatorStatusLevel(validatorManager.status), Material.foreground)
 
     function _text(value) {
         return value === undefined || value === null ? "" : String(value);

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Urls.js" as Urls
 
 // The validator's own settings and the two of this program that go with them.
 Item {
@@ -84,7 +84,7 @@ Item {
                     objectName: "revealUrl"
                     Layout.preferredWidth: Style.touchTarget
                     Layout.preferredHeight: Style.touchTarget
-                    visible: Rules.urlPasswordRange(root._url) !== null
+                    visible: Urls.urlPasswordRange(root._url) !== null
                     icon.source: root._revealed ? "qrc:/qml/images/Icons/conceal.svg"
                                                 : "qrc:/qml/images/Icons/reveal.svg"
                     icon.color: Material.foreground
@@ -98,8 +98,8 @@ Item {
                 objectName: "obuUrl"
                 Layout.columnSpan: 2
                 Layout.fillWidth: true
-                readonly property bool masked: !root._revealed && Rules.urlPasswordRange(root._url) !== null
-                text: masked ? Rules.maskedUrl(root._url) : root._url
+                readonly property bool masked: !root._revealed && Urls.urlPasswordRange(root._url) !== null
+                text: masked ? Urls.maskedUrl(root._url) : root._url
                 readOnly: masked
                 wrapMode: TextEdit.Wrap
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
