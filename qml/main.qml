@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "controls"
-import "controls/Rules.js" as Rules
+import "controls/Screens.js" as Screens
 
 ApplicationWindow {
     id: window
@@ -55,9 +55,9 @@ ApplicationWindow {
     onCurrentScreenChanged: {
         // A keyboard left up by one page must not cover the next.
         Qt.inputMethod.hide();
-        if (Rules.isSetUpScreen(currentScreen))
+        if (Screens.isSetUpScreen(currentScreen))
             setUpSeen = true;
-        if (Rules.isTechnicianScreen(currentScreen))
+        if (Screens.isTechnicianScreen(currentScreen))
             technicianSeen = true;
     }
 
@@ -156,7 +156,7 @@ ApplicationWindow {
         font.family: Style.fontFamily
         font.pixelSize: 12
         // Over a result's colour the grey would not read.
-        color: manager.highVisibility && Rules.isResultScreen(window.currentScreen) ? Style.text : Style.versionText
+        color: manager.highVisibility && Screens.isResultScreen(window.currentScreen) ? Style.text : Style.versionText
     }
 
     Keyboard {

@@ -311,6 +311,8 @@ void GUIManager::setLanguage(const QString& name)
     QLocale::setDefault(locale);
     m_language = name;
     m_config.set("gui/locale", name);
+    // Every binding of the window runs again, so every qsTr() there fetches its text anew.
+    m_engine.retranslate();
     emit languageChanged();
     // Texts made here, not in the window, are made again in the new language.
     if (m_messageSource)

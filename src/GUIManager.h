@@ -35,6 +35,8 @@ class GUIManager : public QObject
     Q_PROPERTY(QString screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString deviceId READ deviceId WRITE setDeviceId NOTIFY deviceIdChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+    // Always empty: a binding that joins it runs again on a language change. The window needs
+    // none, setLanguage() has the engine run every binding again.
     Q_PROPERTY(QString dynTr READ dynTr NOTIFY languageChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     Q_PROPERTY(bool showCursor READ showCursor WRITE setShowCursor NOTIFY showCursorChanged)

@@ -88,7 +88,7 @@ Popup {
                 fontSize: 16
                 fontBold: true
                 letterSpacing: 1.2
-                text: qsTr("Yes") + manager.dynTr
+                text: qsTr("Yes")
                 onClicked: {
                     root.close();
                     root.buttonYesPressed();
@@ -104,7 +104,7 @@ Popup {
                 fontSize: 16
                 fontBold: true
                 letterSpacing: 1.2
-                text: qsTr("No") + manager.dynTr
+                text: qsTr("No")
                 onClicked: {
                     root.close();
                     root.buttonNoPressed();

@@ -1,5 +1,5 @@
 import QtQuick 2.15
-import "Rules.js" as Rules
+import "Language.js" as Language
 
 // Language button on the left, clock on the right; the clock hides the technician's entry.
 Item {
@@ -20,8 +20,8 @@ Item {
         anchors.leftMargin: 30
         anchors.verticalCenter: parent.verticalCenter
         radius: 35
-        icon: Rules.flagFor(root.language)
-        onClicked: root.languageRequested(Rules.nextLanguage(root.language))
+        icon: Language.flagFor(root.language)
+        onClicked: root.languageRequested(Language.nextLanguage(root.language))
     }
 
     Clock {

@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
-import "Rules.js" as Rules
+import "Entries.js" as Entries
 
 // The on-screen keyboard: rests below the screen and slides up while the input method is visible.
 // The panel comes from whichever keyboard plug-in the device has, so screens never import one.
@@ -9,7 +9,7 @@ Item {
 
     // Only for a field being typed into: a pop-up or menu that takes the focus sends it down.
     readonly property bool shown: Qt.inputMethod.visible && root.typing
-    readonly property bool typing: Rules.takesTyping(Window.activeFocusItem)
+    readonly property bool typing: Entries.takesTyping(Window.activeFocusItem)
     readonly property bool available: panel.status === Loader.Ready
     // Set by the window once typing may come (after its first frame, on a page where text is typed):
     // the panel is made then, in one go, or at once when asked for.

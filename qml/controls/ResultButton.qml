@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls.Material 2.15
-import "Rules.js" as Rules
+import "Colours.js" as Colours
 
 // A test button whose colour is the result its test set: grey until tested, then green, amber or
 // red; highlighted buttons (the ones that finish or are running) take the accent colour.
@@ -10,7 +10,7 @@ CustomButton {
     property string result
     property bool highlighted: false
 
-    readonly property string level: Rules.diagnosticLevel(root.result)
+    readonly property string level: Colours.diagnosticLevel(root.result)
 
     radius: 4
     fontSize: 13

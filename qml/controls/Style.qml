@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQuick 2.15
-import "Rules.js" as Rules
+import "Colours.js" as Colours
 
 // Sizes, colours and fonts shared by more than one file.
 QtObject {
@@ -45,9 +45,9 @@ QtObject {
     // on it reaches the text contrast, with a tenth to spare for rounding on the way to the panel.
     readonly property real textContrast: 4.5
     readonly property real symbolContrast: 3.0
-    readonly property color hvValid: Rules.darkenedUnderWhite(valid, textContrast + 0.1)
-    readonly property color hvWarning: Rules.darkenedUnderWhite(warning, textContrast + 0.1)
-    readonly property color hvError: Rules.darkenedUnderWhite(error, textContrast + 0.1)
+    readonly property color hvValid: Colours.darkenedUnderWhite(valid, textContrast + 0.1)
+    readonly property color hvWarning: Colours.darkenedUnderWhite(warning, textContrast + 0.1)
+    readonly property color hvError: Colours.darkenedUnderWhite(error, textContrast + 0.1)
     // Sizes in pixels, not points: these are promises that must not depend on the panel's DPI.
     readonly property int hvGridLabelPx: 18
     readonly property int hvGridValuePx: 30

@@ -5,16 +5,13 @@ ValidResult {
     icon: "image://cached/qml/images/Symbols/warning.png"
     hvIcon: "image://cached/qml/images/Symbols/warning-white.png"
     pageColor: Style.hvWarning
-    title: qsTr("ALREADY VALIDATED") + manager.dynTr
+    title: qsTr("ALREADY VALIDATED")
     titleSize: 24
     alreadyValid: true
-    texts: {
-        manager.dynTr; // re-translate on a language change
-        return {
-            remaining: qsTr("Remaining"), trips: qsTr("Trips"), balance: qsTr("Balance"),
-            deducted: qsTr("Deducted"), expires: qsTr("Expires"),
-            day: qsTr("day"), days: qsTr("days"), hour: qsTr("hour"), hours: qsTr("hours"),
-            min: qsTr("min"), mins: qsTr("mins")
-        };
-    }
+    texts: ({
+        remaining: qsTr("Remaining"), trips: qsTr("Trips"), balance: qsTr("Balance"),
+        deducted: qsTr("Deducted"), expires: qsTr("Expires"),
+        day: qsTr("day"), days: qsTr("days"), hour: qsTr("hour"), hours: qsTr("hours"),
+        min: qsTr("min"), mins: qsTr("mins")
+    })
 }

@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "../controls"
-import "../controls/Rules.js" as Rules
+import "../controls/Entries.js" as Entries
 
 // The device's serial number, entered once on a new device.
 Item {
@@ -11,7 +11,7 @@ Item {
     Material.theme: Material.Dark
 
     readonly property int itemWidth: 350
-    readonly property bool inputValid: Rules.isSerialNumber(field.text)
+    readonly property bool inputValid: Entries.isSerialNumber(field.text)
 
     function save() {
         if (!root.inputValid)
@@ -52,7 +52,7 @@ Item {
             TextBox {
                 width: root.itemWidth
                 height: 50
-                text: qsTr("Enter Serial Number") + manager.dynTr
+                text: qsTr("Enter Serial Number")
                 textSize: 18
                 textBold: true
             }
@@ -81,7 +81,7 @@ Item {
                 width: root.itemWidth
                 height: 50
                 visible: !root.inputValid
-                text: qsTr("Must start with 'C' or 'K' followed by 8 digits") + manager.dynTr
+                text: qsTr("Must start with 'C' or 'K' followed by 8 digits")
                 textSize: 12
                 textColor: Style.errorText
             }
@@ -98,7 +98,7 @@ Item {
                 fontBold: true
                 letterSpacing: 1.2
                 flat: false
-                text: qsTr("SAVE") + manager.dynTr
+                text: qsTr("SAVE")
                 onClicked: root.save()
             }
         }

@@ -8,7 +8,7 @@ ResultPage {
     pageColor: Style.hvError
     icon: "image://cached/qml/images/Symbols/invalid.png"
     hvIcon: "image://cached/qml/images/Symbols/invalid-white.png"
-    title: qsTr("INVALID") + manager.dynTr
+    title: qsTr("INVALID")
 
     // In the high-visibility mode the reason follows the title at once.
     Item {

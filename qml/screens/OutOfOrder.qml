@@ -10,7 +10,7 @@ ResultPage {
     iconColor: Style.error
     hvIconColor: Style.text
     symbolSize: Style.statusSymbolSize
-    title: qsTr("OUT OF ORDER") + manager.dynTr
+    title: qsTr("OUT OF ORDER")
     titleSize: 20
 
     TextBox {

@@ -9,7 +9,7 @@ ResultPage {
     iconColor: Style.warning
     hvIconColor: Style.text
     symbolSize: Style.statusSymbolSize
-    title: qsTr("OUT OF SERVICE") + manager.dynTr
+    title: qsTr("OUT OF SERVICE")
     titleSize: 20
     titleMargin: Style.sideMargin
 

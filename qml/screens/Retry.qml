@@ -7,7 +7,7 @@ ResultPage {
     pageColor: Style.hvWarning
     icon: "image://cached/qml/images/Symbols/retry.png"
     hvIcon: "image://cached/qml/images/Symbols/retry-white.png"
-    title: qsTr("PLEASE TRY AGAIN") + manager.dynTr
+    title: qsTr("PLEASE TRY AGAIN")
     titleSize: 24
     titleHeight: 200
     titleMargin: 40

@@ -1,30 +1,30 @@
 import QtQuick 2.15
 import "../controls"
-import "../controls/Rules.js" as Rules
+import "../controls/Screens.js" as Screens
 
 // The idle screen: card and ticket prompts take turns.
 Item {
     id: root
 
-    property int mode: Rules.cardMode
+    property int mode: Screens.cardMode
     property int frameIndex: 0
     readonly property int _switchSec: manager.animSwitchSec
     readonly property bool _hv: manager.highVisibility
 
     // Decoded once and kept (image://cached): the frames come round every few seconds.
     function _frameUrl(mode, frame) {
-        const base = mode === Rules.cardMode ? "image://cached/qml/images/NFC/" : "image://cached/qml/images/Barcode/";
+        const base = mode === Screens.cardMode ? "image://cached/qml/images/NFC/" : "image://cached/qml/images/Barcode/";
         return base + frame + ".png";
     }
 
     function _frameSource() {
-        return _frameUrl(root.mode, root.frameIndex > Rules.lastFrame(root.mode) ? 0 : root.frameIndex);
+        return _frameUrl(root.mode, root.frameIndex > Screens.lastFrame(root.mode) ? 0 : root.frameIndex);
     }
 
     function _allFrames() {
         const urls = [];
-        for (const mode of [Rules.cardMode, Rules.ticketMode]) {
-            for (let frame = 0; frame <= Rules.lastFrame(mode); ++frame)
+        for (const mode of [Screens.cardMode, Screens.ticketMode]) {
+            for (let frame = 0; frame <= Screens.lastFrame(mode); ++frame)
                 urls.push(_frameUrl(mode, frame));
         }
         return urls;
@@ -36,7 +36,7 @@ Item {
         repeat: true
         running: root.visible
         onTriggered: {
-            const next = Rules.nextAnimationStep(root.mode, root.frameIndex, root._switchSec);
+            const next = Screens.nextAnimationStep(root.mode, root.frameIndex, root._switchSec);
             root.mode = next.mode;
             root.frameIndex = next.index;
         }
@@ -89,7 +89,7 @@ Item {
         y: root._hv ? frames.y + frames.height : 150
         width: root._hv ? Style.hvPromptWidth : 150
         height: root._hv ? Style.hvPromptHeight : 170
-        text: (root.mode === Rules.cardMode ? qsTr("SCAN\nYOUR CARD") : qsTr("SCAN\nYOUR TICKET")) + manager.dynTr
+        text: root.mode === Screens.cardMode ? qsTr("SCAN\nYOUR CARD") : qsTr("SCAN\nYOUR TICKET")
         textSize: 14
         textPixelSize: root._hv ? Style.hvPromptPx : 0
         textBold: true

@@ -5,15 +5,12 @@ ValidResult {
     icon: "image://cached/qml/images/Symbols/valid.png"
     hvIcon: "image://cached/qml/images/Symbols/valid-white.png"
     pageColor: Style.hvValid
-    title: qsTr("VALID") + manager.dynTr
+    title: qsTr("VALID")
     titleSize: 32
-    texts: {
-        manager.dynTr; // re-translate on a language change
-        return {
-            remaining: qsTr("Remaining"), trips: qsTr("Trips"), balance: qsTr("Balance"),
-            deducted: qsTr("Deducted"), expires: qsTr("Expires"),
-            day: qsTr("day"), days: qsTr("days"), hour: qsTr("hour"), hours: qsTr("hours"),
-            min: qsTr("min"), mins: qsTr("mins")
-        };
-    }
+    texts: ({
+        remaining: qsTr("Remaining"), trips: qsTr("Trips"), balance: qsTr("Balance"),
+        deducted: qsTr("Deducted"), expires: qsTr("Expires"),
+        day: qsTr("day"), days: qsTr("days"), hour: qsTr("hour"), hours: qsTr("hours"),
+        min: qsTr("min"), mins: qsTr("mins")
+    })
 }

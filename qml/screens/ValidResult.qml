@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import QtQuick.Controls.Material 2.15
 import "../controls"
-import "../controls/Rules.js" as Rules
+import "../controls/Periods.js" as Periods
+import "../controls/Screens.js" as Screens
 
 // The layout shared by "Valid" and "AlreadyValid": the result page with the fare product and the
 // detail grid that the transaction's type calls for. The texts come translated from the screen that
@@ -15,13 +16,13 @@ ResultPage {
 
     readonly property var _tx: transaction
     readonly property var _details: root._tx && root._tx.details ? root._tx.details : ({})
-    readonly property string grid: Rules.detailGrid(root._tx ? root._tx.type : -1, root.alreadyValid)
+    readonly property string grid: Screens.detailGrid(root._tx ? root._tx.type : -1, root.alreadyValid)
     readonly property var _locale: Qt.locale(manager.language)
 
     titleMargin: Style.sideMargin
 
     function period(minutes) {
-        const p = Rules.remainingPeriod(minutes);
+        const p = Periods.remainingPeriod(minutes);
         return p.count + " " + (root.texts[p.unit] || p.unit);
     }
     function money(value) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QXmlStreamReader>
 
 FakeManager::FakeManager(QQmlContext* context, QObject* parent) : QObject(parent), m_context(context)
@@ -44,6 +45,7 @@ void FakeManager::setLanguage(const QString& name)
         QCoreApplication::installTranslator(&m_translator);
     QLocale::setDefault(locale);
     m_language = name;
+    m_context->engine()->retranslate();
     emit languageChanged();
 }
 
@@ -90,6 +92,7 @@ void FakeManager::setMarkedTranslation(bool on)
         QCoreApplication::installTranslator(&m_marking);
     else
         QCoreApplication::removeTranslator(&m_marking);
+    m_context->engine()->retranslate();
     emit languageChanged();
 }
 

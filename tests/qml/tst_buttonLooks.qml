@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import QtQuick.Controls.Material 2.15
 import "qrc:/qml/controls"
-import "qrc:/qml/controls/Rules.js" as Rules
+import "qrc:/qml/controls/Colours.js" as Colours
 
 // What a technician sees of a button: one that acts stands out from the page and carries a legible
 // label; one that does not is flat grey, near the page, with a dim label. Judged from the colours
@@ -126,12 +126,12 @@ KestrelTestCase {
         if (row.enabled) {
             // Grey is how a button that cannot act looks.
             verify(saturation(fill) >= 0.1, "grey: " + what);
-            verify(Rules.contrast(hex(fill), pageColour) >= 1.8, "does not stand out: " + what);
-            verify(Rules.contrast(hex(label), hex(fill)) >= 2.5, "label not legible: " + what);
+            verify(Colours.contrast(hex(fill), pageColour) >= 1.8, "does not stand out: " + what);
+            verify(Colours.contrast(hex(label), hex(fill)) >= 2.5, "label not legible: " + what);
         } else {
             verify(saturation(fill) < 0.06, "coloured: " + what);
-            verify(Rules.contrast(hex(fill), pageColour) < 1.6, "stands out: " + what);
-            verify(Rules.contrast(hex(label), hex(fill)) < 3.2, "label as bright as an acting one: " + what);
+            verify(Colours.contrast(hex(fill), pageColour) < 1.6, "stands out: " + what);
+            verify(Colours.contrast(hex(label), hex(fill)) < 3.2, "label as bright as an acting one: " + what);
         }
     }
 }

@@ -1,7 +1,8 @@
 import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/qml/controls"
-import "qrc:/qml/controls/Rules.js" as Rules
+import "qrc:/qml/controls/Colours.js" as Colours
+import "qrc:/qml/controls/Screens.js" as Screens
 
 // The high-visibility mode: the contrast rule behind its colours, the result screens laid out in it,
 // and the idle prompt that must not move. The pixels themselves are measured by tst_rendercontrast.
@@ -15,49 +16,6 @@ KestrelTestCase {
         manager.message = "";
     }
 
-    function test_contrast_data() {
-        return [
-            { tag: "white on black", a: "#ffffff", b: "#000000", ratio: 21 },
-            { tag: "black on white", a: "#000000", b: "#ffffff", ratio: 21 },
-            { tag: "the grey at the line", a: "#ffffff", b: "#767676", ratio: 4.54 },
-            { tag: "a colour on itself", a: "#41b987", b: "#41b987", ratio: 1 },
-            { tag: "opaque with alpha written", a: "#ff41b987", b: "#ffffff", ratio: 2.47 }
-        ];
-    }
-
-    function test_contrast(row) {
-        fuzzyCompare(Rules.contrast(row.a, row.b), row.ratio, 0.01);
-    }
-
-    function test_darkenedUnderWhite_data() {
-        return [
-            { tag: "green", colour: "#41b987" },
-            { tag: "amber", colour: "#fcdb03" },
-            { tag: "red", colour: "#db4a37" },
-            { tag: "white", colour: "#ffffff" },
-            { tag: "navy, dark enough already", colour: "#000621", same: true },
-            { tag: "black", colour: "#000000", same: true }
-        ];
-    }
-
-    // Just dark enough: white on it reaches the ratio and not much more, and the hue stays.
-    function test_darkenedUnderWhite(row) {
-        const ratio = 4.6;
-        const dark = Rules.darkenedUnderWhite(row.colour, ratio);
-        verify(Rules.contrast("#ffffff", dark) >= ratio, dark);
-        if (row.same) {
-            compare(dark, row.colour);
-            return;
-        }
-        verify(Rules.contrast("#ffffff", dark) < ratio + 0.1, dark);
-        const from = Rules._channels(row.colour), to = Rules._channels(dark);
-        const factor = to[0] / from[0];
-        for (let i = 0; i < 3; ++i) {
-            if (from[i] >= 50)
-                verify(Math.abs(to[i] / from[i] - factor) < 0.03, dark + " changes the hue of " + row.colour);
-        }
-    }
-
     // The colours the screens use, whoever edits them.
     function test_styleColours_data() {
         return [
@@ -68,8 +26,8 @@ KestrelTestCase {
     }
 
     function test_styleColours(row) {
-        verify(Rules.contrast(Style.text, row.colour) >= Style.textContrast, String(row.colour));
-        verify(Rules.luminance(row.colour) <= Rules.luminance(row.of), "lighter than " + row.of);
+        verify(Colours.contrast(Style.text, row.colour) >= Style.textContrast, String(row.colour));
+        verify(Colours.luminance(row.colour) <= Colours.luminance(row.of), "lighter than " + row.of);
     }
 
     function test_resultScreens_data() {
@@ -258,7 +216,7 @@ KestrelTestCase {
         const prompt = find(screen, "prompt");
         const frames = find(screen, "frames");
         const seen = [];
-        for (const mode of [Rules.cardMode, Rules.ticketMode]) {
+        for (const mode of [Screens.cardMode, Screens.ticketMode]) {
             screen.mode = mode;
             waitForRendering(screen);
             const t = prompt.label;

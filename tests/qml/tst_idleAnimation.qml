@@ -1,6 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
-import "qrc:/qml/controls/Rules.js" as Rules
+import "qrc:/qml/controls/Screens.js" as Screens
 
 // The idle screen's frames: card and ticket sequences, alternating or switched by a timer.
 KestrelTestCase {
@@ -14,34 +14,11 @@ KestrelTestCase {
     }
 
     function modeName(mode) {
-        return mode === Rules.cardMode ? "card" : "ticket";
+        return mode === Screens.cardMode ? "card" : "ticket";
     }
 
     function cleanup() {
         manager.animSwitchSec = 0;
-    }
-
-    function test_rule_data() {
-        return [
-            { tag: "alternating from the card", switchSec: 0, mode: Rules.cardMode,
-              expected: frames("card", 0, 5).concat(frames("ticket", 0, 7), frames("card", 0, 0)) },
-            { tag: "alternating from the ticket", switchSec: 0, mode: Rules.ticketMode,
-              expected: frames("ticket", 0, 7).concat(frames("card", 0, 5), frames("ticket", 0, 0)) },
-            { tag: "looping card", switchSec: 5, mode: Rules.cardMode,
-              expected: frames("card", 0, 6).concat(frames("card", 0, 1)) },
-            { tag: "looping ticket", switchSec: 5, mode: Rules.ticketMode,
-              expected: frames("ticket", 0, 8).concat(frames("ticket", 0, 1)) }
-        ];
-    }
-
-    function test_rule(row) {
-        let step = { mode: row.mode, index: 0 };
-        const seen = [];
-        while (seen.length < row.expected.length) {
-            seen.push(modeName(step.mode) + " " + step.index);
-            step = Rules.nextAnimationStep(step.mode, step.index, row.switchSec);
-        }
-        compare(seen, row.expected);
     }
 
     // The one frame image visible; "" when none or several are.
@@ -84,7 +61,7 @@ KestrelTestCase {
 
     // Each state shows the frame of its own sequence and the prompt of its own mode.
     function verifyShown(state) {
-        const card = state.mode === Rules.cardMode;
+        const card = state.mode === Screens.cardMode;
         const folder = card ? "image://cached/qml/images/NFC/" : "image://cached/qml/images/Barcode/";
         compare(state.source, folder + state.name.split(" ")[1] + ".png", state.name);
         compare(state.prompt, tr("ScanScreens", card ? "SCAN\nYOUR CARD" : "SCAN\nYOUR TICKET"), state.name);

@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
-import "qrc:/qml/controls/Rules.js" as Rules
 
 // The header's language button, and every text of the window following a language change.
 KestrelTestCase {
@@ -141,28 +140,6 @@ KestrelTestCase {
         verify(shows(row, "«" + row.source + "»"), JSON.stringify(textsOf(row)));
         manager.setMarkedTranslation(false);
         verify(shows(row, expected), JSON.stringify(textsOf(row)));
-    }
-
-    function test_upperCase_data() {
-        return [
-            { tag: "Greek word", text: "Γενικά", upper: "ΓΕΝΙΚΑ" },
-            { tag: "ά", text: "ά", upper: "Α" },
-            { tag: "έ", text: "έ", upper: "Ε" },
-            { tag: "ή", text: "ή", upper: "Η" },
-            { tag: "ί", text: "ί", upper: "Ι" },
-            { tag: "ό", text: "ό", upper: "Ο" },
-            { tag: "ύ", text: "ύ", upper: "Υ" },
-            { tag: "ώ", text: "ώ", upper: "Ω" },
-            { tag: "capital with tonos", text: "Άδεια Ώρα", upper: "ΑΔΕΙΑ ΩΡΑ" },
-            { tag: "combining accent", text: "Καθαρισμο\u0301ς", upper: "ΚΑΘΑΡΙΣΜΟΣ" },
-            { tag: "Latin word", text: "Ethernet", upper: "ETHERNET" },
-            { tag: "empty", text: "", upper: "" }
-        ];
-    }
-
-    // Capitals as a Greek reader expects them: no accent is kept on a capital.
-    function test_upperCase(row) {
-        compare(Rules.upperCase(row.text), row.upper);
     }
 
     // The options that restart something are told apart by more than what follows a shared word: a

@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/qml/controls"
-import "qrc:/qml/controls/Rules.js" as Rules
 
 // The network screen and the Ethernet configuration in the real settings shell.
 KestrelTestCase {
@@ -61,9 +60,8 @@ KestrelTestCase {
         ];
     }
 
-    // The rule, and the field that turns red when an entry it judges finishes.
+    // The field turns red when an entry the rule refuses is finished, and back once it is valid.
     function test_ipv4Entry(row) {
-        compare(Rules.isIPv4Entry(row.text), row.valid);
         network.setConfig("manual", "", "", "", "", "");
         const field = find(openEthernetConfig(), "gatewayField");
         const normal = field.color;

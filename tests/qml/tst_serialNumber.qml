@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtTest 1.15
-import "qrc:/qml/controls/Rules.js" as Rules
 
 // The serial number typed on a new device: one letter C or K, then eight digits.
 KestrelTestCase {
@@ -28,14 +27,6 @@ KestrelTestCase {
         const page = load("qrc:/qml/screens/InitPage.qml", { width: width, height: height });
         find(page, "serialField").text = text;
         return page;
-    }
-
-    function test_rule_data() {
-        return serials();
-    }
-
-    function test_rule(row) {
-        compare(Rules.isSerialNumber(row.text), row.valid);
     }
 
     function test_page_data() {

@@ -23,11 +23,9 @@ Item {
         Label {
             Layout.preferredWidth: grid.width * 0.45
             wrapMode: Text.WordWrap
-            text: qsTr("Audio Enabled") + manager.dynTr
+            text: qsTr("Audio Enabled")
         }
-        Switch {
-            implicitHeight: Style.touchTarget
-            implicitWidth: Style.touchTarget
+        TouchSwitch {
             id: enabledSwitch
             objectName: "audioEnabledSwitch"
             checked: board.audioEnabled
@@ -38,7 +36,7 @@ Item {
             Layout.preferredWidth: grid.width * 0.45
             wrapMode: Text.WordWrap
             enabled: volume.enabled
-            text: qsTr("Audio Volume") + manager.dynTr + " " + volume.percent + "%"
+            text: qsTr("Audio Volume") + " " + volume.percent + "%"
         }
         PercentSlider {
             id: volume

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Colours.js" as Colours
 
 // The hardware self-test: the results the check cycle gathers, the manual tests the technician
 // answers, and the report with its QR code.
@@ -68,7 +68,7 @@ Item {
     }
 
     function resultColor(result) {
-        return Style.levelColor(Rules.diagnosticLevel(result), Style.levelNone);
+        return Style.levelColor(Colours.diagnosticLevel(result), Style.levelNone);
     }
 
     // The pop-up texts stay in English: they are the technician's test protocol.
@@ -170,8 +170,8 @@ Item {
             rows: root.rows.map(function (row) {
                 const value = manager.diagnostics[row.result];
                 // The result words are this program's (translated); the colour follows the word itself.
-                return { label: root.rowTitle(row.key) + manager.dynTr,
-                         value: qsTranslate("Diagnostics", value) + manager.dynTr, color: root.resultColor(value) };
+                return { label: root.rowTitle(row.key),
+                         value: qsTranslate("Diagnostics", value), color: root.resultColor(value) };
             })
         }
     }
@@ -200,7 +200,7 @@ Item {
             objectName: "buzzerButton"
             width: buttons.cellWidth
             height: root.buttonHeight
-            text: qsTr("Buzzer") + manager.dynTr
+            text: qsTr("Buzzer")
             result: manager.diagnostics.buzzer
             onClicked: root.askResult("buzzer")
         }
@@ -208,7 +208,7 @@ Item {
             objectName: "ledsButton"
             width: buttons.cellWidth
             height: root.buttonHeight
-            text: qsTr("LEDs") + manager.dynTr
+            text: qsTr("LEDs")
             result: manager.diagnostics.leds
             onClicked: root.askResult("leds")
         }
@@ -216,7 +216,7 @@ Item {
             objectName: "rfidButton"
             width: buttons.cellWidth
             height: root.buttonHeight
-            text: qsTr("RFID") + manager.dynTr
+            text: qsTr("RFID")
             result: manager.diagnostics.cardScan
             highlighted: validatorManager.rfid.enabled
             onClicked: cardPopup.open()
@@ -225,7 +225,7 @@ Item {
             objectName: "barcodeButton"
             width: buttons.cellWidth
             height: root.buttonHeight
-            text: qsTr("Barcode") + manager.dynTr
+            text: qsTr("Barcode")
             result: manager.diagnostics.barcodeScan
             onClicked: barcodePopup.open()
         }
@@ -233,7 +233,7 @@ Item {
             objectName: "speakerButton"
             width: buttons.cellWidth
             height: root.buttonHeight
-            text: qsTr("Speaker") + manager.dynTr
+            text: qsTr("Speaker")
             result: manager.diagnostics.speaker
             onClicked: root.askResult("speaker")
         }
@@ -241,7 +241,7 @@ Item {
             objectName: "sensorButton"
             width: buttons.cellWidth
             height: root.buttonHeight
-            text: qsTr("Sensor") + manager.dynTr
+            text: qsTr("Sensor")
             result: manager.diagnostics.lightSensor
             onClicked: root.askResult("lightSensor")
         }
@@ -249,7 +249,7 @@ Item {
             objectName: "rgbButton"
             width: buttons.cellWidth
             height: root.buttonHeight
-            text: qsTr("RGB") + manager.dynTr
+            text: qsTr("RGB")
             result: manager.diagnostics.rgbTest
             onClicked: root.startRgbTest()
         }
@@ -257,14 +257,14 @@ Item {
             objectName: "serialButton"
             width: buttons.cellWidth
             height: root.buttonHeight
-            text: qsTr("Serial") + manager.dynTr
+            text: qsTr("Serial")
             onClicked: serialPopup.open()
         }
         ResultButton {
             objectName: "finishButton"
             width: buttons.cellWidth
             height: root.buttonHeight
-            text: qsTr("FINISH") + manager.dynTr
+            text: qsTr("FINISH")
             highlighted: true
             onClicked: manager.diagnostics.saveReport()
         }
@@ -404,16 +404,14 @@ Item {
                 columnSpacing: 10
 
                 Label { text: "Serial Port:" }
-                ComboBox {
-                    implicitHeight: Style.touchTarget
+                TouchComboBox {
                     id: portBox
                     objectName: "serialPortBox"
                     Layout.fillWidth: true
                     model: manager.diagnostics.serialPorts
                 }
                 Label { text: "Flow Ctrl:" }
-                ComboBox {
-                    implicitHeight: Style.touchTarget
+                TouchComboBox {
                     id: flowBox
                     objectName: "flowControlBox"
                     Layout.fillWidth: true

@@ -41,10 +41,9 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("Brightness Mode") + manager.dynTr
+                text: qsTr("Brightness Mode")
             }
-            ComboBox {
-                implicitHeight: Style.touchTarget
+            TouchComboBox {
                 id: modeBox
                 objectName: "brightnessModeBox"
                 Layout.fillWidth: true
@@ -61,7 +60,7 @@ Item {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
                 enabled: brightness.enabled
-                text: qsTr("Display Brightness") + manager.dynTr + " " + brightness.percent + "%"
+                text: qsTr("Display Brightness") + " " + brightness.percent + "%"
             }
             PercentSlider {
                 id: brightness
@@ -75,7 +74,7 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("Ambient Light Sensor") + manager.dynTr
+                text: qsTr("Ambient Light Sensor")
             }
             Label {
                 objectName: "ambientLightSensor"
@@ -88,11 +87,9 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("Show Cursor") + manager.dynTr
+                text: qsTr("Show Cursor")
             }
-            Switch {
-                implicitHeight: Style.touchTarget
-                implicitWidth: Style.touchTarget
+            TouchSwitch {
                 objectName: "showCursorSwitch"
                 checked: manager.showCursor
                 onToggled: manager.showCursor = checked
@@ -101,11 +98,9 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("High Visibility") + manager.dynTr
+                text: qsTr("High Visibility")
             }
-            Switch {
-                implicitHeight: Style.touchTarget
-                implicitWidth: Style.touchTarget
+            TouchSwitch {
                 objectName: "highVisibilitySwitch"
                 checked: manager.highVisibility
                 onToggled: manager.highVisibility = checked
@@ -114,11 +109,9 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("Dark Theme") + manager.dynTr
+                text: qsTr("Dark Theme")
             }
-            Switch {
-                implicitHeight: Style.touchTarget
-                implicitWidth: Style.touchTarget
+            TouchSwitch {
                 objectName: "darkThemeSwitch"
                 checked: root.Material.theme === Material.Dark
                 onToggled: root.setDarkTheme(checked)
@@ -127,7 +120,7 @@ Item {
             Label {
                 Layout.preferredWidth: grid.width * 0.45
                 wrapMode: Text.WordWrap
-                text: qsTr("Display OFF (min)") + manager.dynTr
+                text: qsTr("Display OFF (min)")
             }
             HelpTip {
                 objectName: "displayOffHelp"
@@ -135,7 +128,7 @@ Item {
                 control: displayOff
                 text: qsTr("The interval, in minutes, after which \n" +
                            "the display will turn off , if in Out-\n" +
-                           "of-Order or Out-of-Service state.") + manager.dynTr
+                           "of-Order or Out-of-Service state.")
 
                 TouchSpinBox {
                     id: displayOff

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Entries.js" as Entries
 
 // The wired interface's method and static addresses; nothing reaches the service until the
 // addresses pass their checks.
@@ -17,7 +17,7 @@ Item {
     readonly property var _config: network.ethernet.config
     property string _error: ""
 
-    // The message for the first failing check (Rules.ethernetError).
+    // The message for the first failing check (Entries.ethernetError).
     function errorText(key) {
         switch (key) {
         case "addressEmpty": return qsTr("IPv4 address cannot be empty in 'manual' mode");
@@ -33,12 +33,12 @@ Item {
 
     // Inline components do not see the file's script imports.
     function isValidEntry(text) {
-        return Rules.isIPv4Entry(text);
+        return Entries.isIPv4Entry(text);
     }
 
     function save() {
         Qt.inputMethod.hide();
-        const error = Rules.ethernetError(modeBox.currentText, address.text, mask.text, gateway.text, dns0.text,
+        const error = Entries.ethernetError(modeBox.currentText, address.text, mask.text, gateway.text, dns0.text,
                                           dns1.text);
         root._error = error;
         if (error !== "") {
@@ -91,7 +91,7 @@ Item {
             spacing: 16
 
             Label {
-                text: qsTr("Ethernet Configuration") + manager.dynTr
+                text: qsTr("Ethernet Configuration")
                 color: Material.accent
                 font.family: Style.fontFamily
                 font.pointSize: 12
@@ -104,10 +104,9 @@ Item {
                 rowSpacing: 6
 
                 FieldLabel {
-                    text: qsTr("Mode") + manager.dynTr
+                    text: qsTr("Mode")
                 }
-                ComboBox {
-                    implicitHeight: Style.touchTarget
+                TouchComboBox {
                     id: modeBox
                     objectName: "modeBox"
                     Layout.fillWidth: true
@@ -183,7 +182,7 @@ Item {
             textColor: "white"
             fontSize: 14
             fontBold: true
-            text: qsTr("Back") + manager.dynTr
+            text: qsTr("Back")
             onClicked: root.back()
         }
         CustomButton {
@@ -195,7 +194,7 @@ Item {
             textColor: "white"
             fontSize: 14
             fontBold: true
-            text: qsTr("Save") + manager.dynTr
+            text: qsTr("Save")
             onClicked: root.save()
         }
     }
@@ -203,6 +202,6 @@ Item {
     CustomPopup {
         id: errorPopup
         objectName: "ethernetErrorPopup"
-        text: root.errorText(root._error) + manager.dynTr
+        text: root.errorText(root._error)
     }
 }

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtGraphicalEffects 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Language.js" as Language
 
 // The event log, newest first, narrowed by a search text and a period.
 Item {
@@ -59,21 +59,19 @@ Item {
                     color: Material.accent
                 }
             }
-            TextField {
-                implicitHeight: Style.touchTarget
+            TouchTextField {
                 id: search
                 objectName: "searchField"
                 width: parent.width - 40 - clear.width - 16
-                placeholderText: qsTr("Search") + manager.dynTr
+                placeholderText: qsTr("Search")
                 inputMethodHints: Qt.ImhNoPredictiveText
                 onTextChanged: eventLogManager.applyFilter(text)
                 onAccepted: Qt.inputMethod.hide()
             }
-            Button {
-                implicitHeight: Style.touchTarget
+            TouchButton {
                 id: clear
                 objectName: "clearButton"
-                text: Rules.upperCase(qsTr("CLEAR") + manager.dynTr)
+                text: Language.upperCase(qsTr("CLEAR"))
                 font.capitalization: Font.MixedCase
                 anchors.verticalCenter: search.verticalCenter
                 onClicked: {
@@ -83,17 +81,15 @@ Item {
             }
         }
 
-        ComboBox {
-
-            implicitHeight: Style.touchTarget
+        TouchComboBox {
             id: period
             objectName: "periodBox"
             width: parent.width
             model: root.periods
-            displayText: root.periodText(currentText) + manager.dynTr
+            displayText: root.periodText(currentText)
             delegate: ItemDelegate {
                 width: period.width
-                text: root.periodText(modelData) + manager.dynTr
+                text: root.periodText(modelData)
                 highlighted: period.highlightedIndex === index
             }
             onActivated: {
@@ -115,7 +111,7 @@ Item {
             delegate: MessageRowItem {
                 width: list.width
                 // Kept in English in the log; shown in the language of the moment.
-                title: qsTranslate("Event", modelData.name) + manager.dynTr
+                title: qsTranslate("Event", modelData.name)
                 message: modelData.description
                 time: modelData.timestamp ? modelData.timestamp.toLocaleString(root._locale, "dd-MMM-yy hh:mm") : ""
             }

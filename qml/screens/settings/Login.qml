@@ -2,7 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls.Material 2.15
 import QtGraphicalEffects 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Entries.js" as Entries
+import "../../controls/Periods.js" as Periods
 
 // The technician's PIN on a number pad. Digits show as dots: passengers stand in front of this screen.
 Item {
@@ -23,7 +24,7 @@ Item {
     }
 
     function lockoutText() {
-        const wait = Rules.loginWait(manager.loginWaitSecs);
+        const wait = Periods.loginWait(manager.loginWaitSecs);
         return wait.unit === "min" ? qsTr("Too many wrong PINs.\nTry again in %1 min").arg(wait.count)
                                    : qsTr("Too many wrong PINs.\nTry again in %1 s").arg(wait.count);
     }
@@ -99,7 +100,7 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.pin === "" ? qsTr("Pin") + manager.dynTr : "\u25CF".repeat(root.pin.length)
+                text: root.pin === "" ? qsTr("Pin") : "\u25CF".repeat(root.pin.length)
                 color: root.pin === "" ? Style.placeholder : Material.foreground
                 font.family: Style.fontFamily
                 font.pointSize: 16
@@ -122,14 +123,14 @@ Item {
             font.bold: true
             color: Style.errorText
             // The lock-out says more than the last wrong PIN did.
-            text: (root.locked ? root.lockoutText() : wrongPin.running ? qsTr("Wrong PIN") : "") + manager.dynTr
+            text: root.locked ? root.lockoutText() : wrongPin.running ? qsTr("Wrong PIN") : ""
         }
 
         NumberPad {
             id: pad
             objectName: "numberPad"
-            clearText: qsTr("CLR") + manager.dynTr
-            onKeyPressed: root.pin = Rules.padInput(root.pin, key)
+            clearText: qsTr("CLR")
+            onKeyPressed: root.pin = Entries.padInput(root.pin, key)
         }
 
         Item { width: 1; height: 1 } // 5 px to the button with the column's spacing
@@ -145,7 +146,7 @@ Item {
             fontSize: 24
             fontBold: true
             letterSpacing: 2.2
-            text: qsTr("LOGIN") + manager.dynTr
+            text: qsTr("LOGIN")
             onClicked: manager.settingsLoginRequest(root.pin)
         }
     }

@@ -18,7 +18,7 @@ Item {
         { key: "Update", page: "Update.qml", icon: "update.svg" },
         { key: "Event Log", page: "EventLog.qml", icon: "log.svg" }
     ]
-    property string title: qsTr("Settings") + manager.dynTr
+    property string title: qsTr("Settings")
     readonly property alias stack: stack
 
     function entryTitle(key) {
@@ -53,7 +53,7 @@ Item {
         if (stack.depth > 1 || index < 0 || index >= root.entries.length)
             return false;
         const entry = root.entries[index];
-        root.title = Qt.binding(function() { return root.entryTitle(entry.key) + manager.dynTr; });
+        root.title = Qt.binding(function() { return root.entryTitle(entry.key); });
         stack.push("qrc:/qml/screens/settings/" + entry.page);
         return true;
     }
@@ -143,38 +143,32 @@ Item {
                 width: 300 // the longest Greek item fits without eliding
                 font.family: Style.fontFamily
 
-                MenuItem {
-
-                    implicitHeight: Style.touchTarget
+                TouchMenuItem {
                     objectName: "scanConfig"
-                    text: qsTr("Scan Config QR") + manager.dynTr
+                    text: qsTr("Scan Config QR")
                     onTriggered: {
                         barcodePopup.text = qsTr("Scan Configuration QR code");
                         barcodePopup.open();
                     }
                 }
-                MenuItem {
-                    implicitHeight: Style.touchTarget
+                TouchMenuItem {
                     objectName: "restart"
-                    text: qsTr("Restart Application") + manager.dynTr
+                    text: qsTr("Restart Application")
                     onTriggered: root.askConfirmation("restart")
                 }
-                MenuItem {
-                    implicitHeight: Style.touchTarget
+                TouchMenuItem {
                     objectName: "reboot"
-                    text: qsTr("Reboot") + manager.dynTr
+                    text: qsTr("Reboot")
                     onTriggered: root.askConfirmation("reboot")
                 }
-                MenuItem {
-                    implicitHeight: Style.touchTarget
+                TouchMenuItem {
                     objectName: "shutdown"
-                    text: qsTr("Shutdown") + manager.dynTr
+                    text: qsTr("Shutdown")
                     onTriggered: root.askConfirmation("shutdown")
                 }
-                MenuItem {
-                    implicitHeight: Style.touchTarget
+                TouchMenuItem {
                     objectName: "logout"
-                    text: qsTr("Logout") + manager.dynTr
+                    text: qsTr("Logout")
                     onTriggered: manager.settingsLogoutRequest()
                 }
             }
@@ -188,7 +182,7 @@ Item {
         // Full-screen tests (the RGB test) fold the title bar away.
         property bool barCollapsed: false
         // Back on the menu, however the page went (back button, a page closing itself, leaving).
-        onDepthChanged: if (depth === 1) root.title = Qt.binding(function() { return qsTr("Settings") + manager.dynTr; })
+        onDepthChanged: if (depth === 1) root.title = Qt.binding(function() { return qsTr("Settings"); })
 
         anchors.top: titleBar.bottom
         anchors.left: parent.left
@@ -215,7 +209,7 @@ Item {
                 Label {
                     objectName: "defaultPinText"
                     anchors.centerIn: parent
-                    text: qsTr("Default PIN in use: set your own") + manager.dynTr
+                    text: qsTr("Default PIN in use: set your own")
                     color: "black"
                     font.family: Style.fontFamily
                     font.pixelSize: 17
@@ -276,7 +270,7 @@ Item {
 
                             Text {
                                 width: parent.width
-                                text: root.entryTitle(modelData.key) + manager.dynTr
+                                text: root.entryTitle(modelData.key)
                                 color: Style.menuText
                                 font.family: Style.fontFamily
                                 font.pixelSize: Math.round(row.height * 0.25)
@@ -284,7 +278,7 @@ Item {
                             }
                             Text {
                                 width: parent.width
-                                text: root.entryHint(modelData.key) + manager.dynTr
+                                text: root.entryHint(modelData.key)
                                 color: Style.menuText
                                 opacity: 0.6
                                 font.family: Style.fontFamily
@@ -318,7 +312,7 @@ Item {
         id: confirm
         objectName: "confirmPopup"
         isDialog: true
-        text: qsTr("Are you sure?") + manager.dynTr
+        text: qsTr("Are you sure?")
         onButtonYesPressed: {
             switch (root._command) {
             case "reboot": manager.rebootRequest(); break;

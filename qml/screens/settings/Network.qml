@@ -2,7 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Colours.js" as Colours
+import "../../controls/Language.js" as Language
 
 // The network as the network service reports it: the primary connection, and the wired interface
 // with the way to its configuration.
@@ -62,7 +63,7 @@ Item {
     }
 
     function rowColor(key, value) {
-        return Style.levelColor(Rules.networkLevel(key, value), Material.foreground);
+        return Style.levelColor(Colours.networkLevel(key, value), Material.foreground);
     }
 
     TabBar {
@@ -71,17 +72,14 @@ Item {
         width: parent.width
         currentIndex: pages.currentIndex
 
-        TabButton {
-
-            implicitHeight: Style.touchTarget
+        TouchTabButton {
             objectName: "generalTab"
-            text: Rules.upperCase(qsTr("General") + manager.dynTr)
+            text: Language.upperCase(qsTr("General"))
             font.capitalization: Font.MixedCase
         }
-        TabButton {
-            implicitHeight: Style.touchTarget
+        TouchTabButton {
             objectName: "ethernetTab"
-            text: Rules.upperCase(qsTr("Ethernet") + manager.dynTr)
+            text: Language.upperCase(qsTr("Ethernet"))
             font.capitalization: Font.MixedCase
         }
     }
@@ -114,7 +112,7 @@ Item {
                     spacing: root.rowSpacing
 
                     Label {
-                        text: qsTr("Primary Connection") + manager.dynTr
+                        text: qsTr("Primary Connection")
                         color: Material.accent
                         font.family: Style.fontFamily
                         font.pointSize: root.headingPt
@@ -123,7 +121,7 @@ Item {
                         model: root.generalRows
                         delegate: ValueRow {
                             objectName: "general_" + modelData.key
-                            title: root.rowTitle(modelData.key) + manager.dynTr
+                            title: root.rowTitle(modelData.key)
                             value: modelData.value === undefined ? "" : modelData.value
                             valueColor: root.rowColor(modelData.key, modelData.value)
                         }
@@ -151,7 +149,7 @@ Item {
                     spacing: root.rowSpacing
 
                     Label {
-                        text: qsTr("Connection State") + manager.dynTr
+                        text: qsTr("Connection State")
                         color: Material.accent
                         font.family: Style.fontFamily
                         font.pointSize: root.headingPt
@@ -160,7 +158,7 @@ Item {
                         model: root.ethernetRows
                         delegate: ValueRow {
                             objectName: "ethernet_" + modelData.key
-                            title: root.rowTitle(modelData.key) + manager.dynTr
+                            title: root.rowTitle(modelData.key)
                             value: modelData.value === undefined ? "" : modelData.value
                             valueColor: root.rowColor(modelData.key, modelData.value)
                         }
@@ -181,7 +179,7 @@ Item {
                 fontSize: 16
                 fontBold: true
                 letterSpacing: 1.2
-                text: qsTr("Configure") + manager.dynTr
+                text: qsTr("Configure")
                 onClicked: root.StackView.view.push("qrc:/qml/screens/settings/EthernetConfig.qml")
             }
         }

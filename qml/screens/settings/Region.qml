@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Language.js" as Language
 
 // Language and formats, time zone and network time.
 Item {
@@ -50,10 +50,9 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("Locale") + manager.dynTr
+                    text: qsTr("Locale")
                 }
-                ComboBox {
-                    implicitHeight: Style.touchTarget
+                TouchComboBox {
                     objectName: "localeBox"
                     Layout.fillWidth: true
                     model: root.locales
@@ -64,7 +63,7 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("Language") + manager.dynTr
+                    text: qsTr("Language")
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -81,7 +80,7 @@ Item {
                         objectName: "languageFlag"
                         Layout.preferredWidth: root.flagSize
                         Layout.preferredHeight: root.flagSize
-                        source: Rules.localeFlag(manager.language)
+                        source: Language.localeFlag(manager.language)
                         sourceSize: Qt.size(root.flagSize, root.flagSize)
                     }
                     Item { Layout.fillWidth: true }
@@ -90,7 +89,7 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("Currency Format") + manager.dynTr
+                    text: qsTr("Currency Format")
                 }
                 Label {
                     objectName: "currencyFormat"
@@ -102,7 +101,7 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("Time Format") + manager.dynTr
+                    text: qsTr("Time Format")
                 }
                 Label {
                     objectName: "timeFormat"
@@ -115,10 +114,9 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("Timezone") + manager.dynTr
+                    text: qsTr("Timezone")
                 }
-                ComboBox {
-                    implicitHeight: Style.touchTarget
+                TouchComboBox {
                     objectName: "timezoneBox"
                     Layout.fillWidth: true
                     model: manager.clock.timezones
@@ -126,17 +124,16 @@ Item {
                     // The zone in force shows even before the list of zones has arrived; never a blank box.
                     displayText: currentIndex >= 0 ? currentText
                                  : manager.clock.timezone !== "" ? manager.clock.timezone
-                                 : qsTr("Unavailable") + manager.dynTr
+                                 : qsTr("Unavailable")
                     onActivated: manager.clock.timezone = currentText
                 }
 
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("NTP server") + manager.dynTr
+                    text: qsTr("NTP server")
                 }
-                TextField {
-                    implicitHeight: Style.touchTarget
+                TouchTextField {
                     objectName: "ntpServerField"
                     Layout.fillWidth: true
                     text: manager.clock.ntpServer
@@ -148,11 +145,9 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("NTP Active") + manager.dynTr
+                    text: qsTr("NTP Active")
                 }
-                Switch {
-                    implicitHeight: Style.touchTarget
-                    implicitWidth: Style.touchTarget
+                TouchSwitch {
                     objectName: "ntpActiveSwitch"
                     checked: manager.clock.ntpEnabled
                     onToggled: manager.clock.ntpEnabled = checked
@@ -161,7 +156,7 @@ Item {
                 Label {
                     Layout.preferredWidth: grid.labelWidth
                     wrapMode: Text.WordWrap
-                    text: qsTr("NTP Synced") + manager.dynTr
+                    text: qsTr("NTP Synced")
                 }
                 StatusLight {
                     objectName: "ntpSyncedLight"
@@ -182,7 +177,7 @@ Item {
                 textColor: "white"
                 fontSize: 14
                 fontBold: true
-                text: qsTr("NTP SYNC") + manager.dynTr
+                text: qsTr("NTP SYNC")
                 onClicked: manager.clock.ntpSync()
             }
         }

@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Colours.js" as Colours
 
 // The installed and pending software, the progress of a download or installation, and the two
 // requests.
@@ -16,7 +16,7 @@ Item {
     readonly property var _update: manager.update
 
     function versionText(version) {
-        return version === "" ? qsTr("None") + manager.dynTr : version;
+        return version === "" ? qsTr("None") : version;
     }
 
     Column {
@@ -28,19 +28,19 @@ Item {
 
         ValueRow {
             objectName: "statusRow"
-            title: qsTr("Status") + manager.dynTr
+            title: qsTr("Status")
             programText: true
-            value: qsTranslate("manager::Update", root._update.status) + manager.dynTr
-            valueColor: Style.levelColor(Rules.updateStatusLevel(root._update.status), Material.foreground)
+            value: qsTranslate("manager::Update", root._update.status)
+            valueColor: Style.levelColor(Colours.updateStatusLevel(root._update.status), Material.foreground)
         }
         ValueRow {
             objectName: "currentRow"
-            title: qsTr("Current Version") + manager.dynTr
+            title: qsTr("Current Version")
             value: root.versionText(root._update.current)
         }
         ValueRow {
             objectName: "pendingRow"
-            title: qsTr("Pending Version") + manager.dynTr
+            title: qsTr("Pending Version")
             value: root.versionText(root._update.pending)
         }
         Item {
@@ -53,7 +53,7 @@ Item {
                 font.pointSize: 11
                 wrapMode: Text.WordWrap
                 opacity: 0.8
-                text: qsTr("Progress") + manager.dynTr
+                text: qsTr("Progress")
             }
             Column {
                 id: progressColumn
@@ -76,7 +76,7 @@ Item {
                     font.family: Style.fontFamily
                     font.pointSize: 10
                     // "Idle" is this program's; a service's progress message has no translation and stays.
-                    text: qsTranslate("manager::Update", root._update.progressMessage) + manager.dynTr
+                    text: qsTranslate("manager::Update", root._update.progressMessage)
                 }
             }
         }
@@ -97,7 +97,7 @@ Item {
             textColor: "white"
             fontSize: 14
             fontBold: true
-            text: qsTr("Check") + manager.dynTr
+            text: qsTr("Check")
             onClicked: root._update.check()
         }
         CustomButton {
@@ -110,7 +110,7 @@ Item {
             textColor: "white"
             fontSize: 14
             fontBold: true
-            text: qsTr("Install") + manager.dynTr
+            text: qsTr("Install")
             onClicked: root._update.install()
         }
     }

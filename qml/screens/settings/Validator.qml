@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Colours.js" as Colours
 
 // What the validator, its readers and its SAM report about themselves.
 Item {
@@ -12,14 +12,14 @@ Item {
     readonly property var _barcode: validatorManager.barcode
     readonly property var _sam: root._rfid ? root._rfid.sam : null
     readonly property color _statusColor:
-        Style.levelColor(Rules.validatorStatusLevel(validatorManager.status), Material.foreground)
+        Style.levelColor(Colours.validatorStatusLevel(validatorManager.status), Material.foreground)
 
     function _text(value) {
         return value === undefined || value === null ? "" : String(value);
     }
     // A reader's or SAM's flag in words of this program's own.
     function _flag(value) {
-        return (value ? qsTr("true") : qsTr("false")) + manager.dynTr;
+        return value ? qsTr("true") : qsTr("false");
     }
     function _date(value) {
         const d = new Date(value);
@@ -49,51 +49,51 @@ Item {
             InfoGroup {
                 objectName: "validatorGroup"
                 anchors.horizontalCenter: parent.horizontalCenter
-                title: qsTr("Validator") + manager.dynTr
+                title: qsTr("Validator")
                 rows: [
-                    { label: qsTr("Serial Number") + manager.dynTr, value: manager.deviceId },
-                    { label: qsTr("Pole ID") + manager.dynTr, value: board.poleId },
-                    { label: qsTr("Vehicle") + manager.dynTr, value: validatorManager.vehicle },
-                    { label: qsTr("Version") + manager.dynTr, value: validatorManager.version },
-                    { label: qsTr("Status") + manager.dynTr, value: validatorManager.status, color: root._statusColor },
-                    { label: qsTr("Reason") + manager.dynTr, value: validatorManager.reason, color: root._statusColor }
+                    { label: qsTr("Serial Number"), value: manager.deviceId },
+                    { label: qsTr("Pole ID"), value: board.poleId },
+                    { label: qsTr("Vehicle"), value: validatorManager.vehicle },
+                    { label: qsTr("Version"), value: validatorManager.version },
+                    { label: qsTr("Status"), value: validatorManager.status, color: root._statusColor },
+                    { label: qsTr("Reason"), value: validatorManager.reason, color: root._statusColor }
                 ]
             }
             InfoGroup {
                 objectName: "rfidGroup"
                 anchors.horizontalCenter: parent.horizontalCenter
-                title: qsTr("RFID") + manager.dynTr
+                title: qsTr("RFID")
                 rows: root._rfid ? [
-                    { label: qsTr("Firmware") + manager.dynTr, value: root._rfid.firmware },
-                    { label: qsTr("Model") + manager.dynTr, value: root._rfid.model + " " + root._rfid.manufacturer },
-                    { label: qsTr("UID") + manager.dynTr, value: root._rfid.deviceUid },
-                    { label: qsTr("State") + manager.dynTr, value: root._rfid.state },
-                    { label: qsTr("Error") + manager.dynTr, value: root._rfid.error }
+                    { label: qsTr("Firmware"), value: root._rfid.firmware },
+                    { label: qsTr("Model"), value: root._rfid.model + " " + root._rfid.manufacturer },
+                    { label: qsTr("UID"), value: root._rfid.deviceUid },
+                    { label: qsTr("State"), value: root._rfid.state },
+                    { label: qsTr("Error"), value: root._rfid.error }
                 ] : []
             }
             InfoGroup {
                 objectName: "barcodeGroup"
                 anchors.horizontalCenter: parent.horizontalCenter
-                title: qsTr("Barcode") + manager.dynTr
+                title: qsTr("Barcode")
                 rows: root._barcode ? [
-                    { label: qsTr("Firmware") + manager.dynTr, value: root._barcode.firmware },
-                    { label: qsTr("Model") + manager.dynTr, value: root._barcode.model + " " + root._barcode.manufacturer },
-                    { label: qsTr("Active") + manager.dynTr, value: root._flag(root._barcode.active) },
-                    { label: qsTr("Enabled") + manager.dynTr, value: root._flag(root._barcode.enabled) }
+                    { label: qsTr("Firmware"), value: root._barcode.firmware },
+                    { label: qsTr("Model"), value: root._barcode.model + " " + root._barcode.manufacturer },
+                    { label: qsTr("Active"), value: root._flag(root._barcode.active) },
+                    { label: qsTr("Enabled"), value: root._flag(root._barcode.enabled) }
                 ] : []
             }
             InfoGroup {
                 objectName: "samGroup"
                 anchors.horizontalCenter: parent.horizontalCenter
-                title: qsTr("SAM") + manager.dynTr
+                title: qsTr("SAM")
                 rows: root._sam ? [
-                    { label: qsTr("Slot") + manager.dynTr, value: root._sam.slot },
-                    { label: qsTr("Name") + manager.dynTr, value: root._sam.name },
-                    { label: qsTr("Version") + manager.dynTr, value: root._sam.version },
-                    { label: qsTr("UID") + manager.dynTr, value: root._sam.uid },
-                    { label: qsTr("Mode") + manager.dynTr, value: root._sam.mode },
-                    { label: qsTr("Unlocked") + manager.dynTr, value: root._flag(root._sam.unlocked) },
-                    { label: qsTr("Production") + manager.dynTr, value: root._date(root._sam.production) }
+                    { label: qsTr("Slot"), value: root._sam.slot },
+                    { label: qsTr("Name"), value: root._sam.name },
+                    { label: qsTr("Version"), value: root._sam.version },
+                    { label: qsTr("UID"), value: root._sam.uid },
+                    { label: qsTr("Mode"), value: root._sam.mode },
+                    { label: qsTr("Unlocked"), value: root._flag(root._sam.unlocked) },
+                    { label: qsTr("Production"), value: root._date(root._sam.production) }
                 ] : []
             }
         }
@@ -121,7 +121,7 @@ Item {
         fontSize: 16
         fontBold: true
         letterSpacing: 1.2
-        text: qsTr("Configure") + manager.dynTr
+        text: qsTr("Configure")
         onClicked: root.StackView.view.push("qrc:/qml/screens/settings/ValidatorConfig.qml")
     }
 }

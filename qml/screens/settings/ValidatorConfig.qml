@@ -3,7 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 import QtQuick.Layouts 1.15
 import "../../controls"
-import "../../controls/Rules.js" as Rules
+import "../../controls/Urls.js" as Urls
 
 // The validator's own settings and the two of this program that go with them.
 Item {
@@ -78,13 +78,13 @@ Item {
                 Label {
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
-                    text: qsTr("OBC URL") + manager.dynTr
+                    text: qsTr("OBC URL")
                 }
                 ToolButton {
                     objectName: "revealUrl"
                     Layout.preferredWidth: Style.touchTarget
                     Layout.preferredHeight: Style.touchTarget
-                    visible: Rules.urlPasswordRange(root._url) !== null
+                    visible: Urls.urlPasswordRange(root._url) !== null
                     icon.source: root._revealed ? "qrc:/qml/images/Icons/conceal.svg"
                                                 : "qrc:/qml/images/Icons/reveal.svg"
                     icon.color: Material.foreground
@@ -98,8 +98,8 @@ Item {
                 objectName: "obuUrl"
                 Layout.columnSpan: 2
                 Layout.fillWidth: true
-                readonly property bool masked: !root._revealed && Rules.urlPasswordRange(root._url) !== null
-                text: masked ? Rules.maskedUrl(root._url) : root._url
+                readonly property bool masked: !root._revealed && Urls.urlPasswordRange(root._url) !== null
+                text: masked ? Urls.maskedUrl(root._url) : root._url
                 readOnly: masked
                 wrapMode: TextEdit.Wrap
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
@@ -117,7 +117,7 @@ Item {
             Label {
                 Layout.preferredWidth: root._labelWidth
                 wrapMode: Text.WordWrap
-                text: qsTr("Passback Time (sec)") + manager.dynTr
+                text: qsTr("Passback Time (sec)")
             }
             TouchSpinBox {
                 id: passback
@@ -132,14 +132,14 @@ Item {
             Label {
                 Layout.preferredWidth: root._labelWidth
                 wrapMode: Text.WordWrap
-                text: qsTr("Shutdown Delay (sec)") + manager.dynTr
+                text: qsTr("Shutdown Delay (sec)")
             }
             HelpTip {
                 objectName: "shutdownDelayHelp"
                 control: shutdownDelay
                 text: qsTr("The delay, in seconds, after which the system\n" +
                            "will start the shutdown sequence, providing that\n" +
-                           "the ignition has been turned off (max=900 sec).") + manager.dynTr
+                           "the ignition has been turned off (max=900 sec).")
 
                 TouchSpinBox {
                     id: shutdownDelay
@@ -157,11 +157,9 @@ Item {
             Label {
                 Layout.preferredWidth: root._labelWidth
                 wrapMode: Text.WordWrap
-                text: qsTr("QR Passback Enabled") + manager.dynTr
+                text: qsTr("QR Passback Enabled")
             }
-            Switch {
-                implicitHeight: Style.touchTarget
-                implicitWidth: Style.touchTarget
+            TouchSwitch {
                 id: passbackQr
                 objectName: "passbackQr"
                 checked: root._config.passbackQrEnabled
@@ -170,20 +168,16 @@ Item {
             Label {
                 Layout.preferredWidth: root._labelWidth
                 wrapMode: Text.WordWrap
-                text: qsTr("Show Error Description") + manager.dynTr
+                text: qsTr("Show Error Description")
             }
             HelpTip {
                 objectName: "errorDescHelp"
                 control: errorDesc
                 text: qsTr("If enabled, a full error description will\n" +
                            "be displayed in the 'Out-of-Order' screen\n" +
-                           "instead of just an error code.") + manager.dynTr
+                           "instead of just an error code.")
 
-                Switch {
-
-                    implicitHeight: Style.touchTarget
-
-                    implicitWidth: Style.touchTarget
+                TouchSwitch {
                     id: errorDesc
                     objectName: "showErrorDesc"
                     checked: manager.showErrorDesc
@@ -211,7 +205,7 @@ Item {
             textColor: "white"
             fontSize: 14
             fontBold: true
-            text: qsTr("Back") + manager.dynTr
+            text: qsTr("Back")
             onClicked: root.back()
         }
         CustomButton {
@@ -224,7 +218,7 @@ Item {
             textColor: "white"
             fontSize: 14
             fontBold: true
-            text: qsTr("Save") + manager.dynTr
+            text: qsTr("Save")
             onClicked: root.save()
         }
     }
