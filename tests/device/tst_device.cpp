@@ -501,14 +501,18 @@ void tst_Device::sandboxDenials()
     if (!full())
         QSKIP("runs with --full");
     m_case.start();
+    // From before the restart: the threads' set-up calls come while the program starts. The log
+    // names what the unit's filter refuses: outside @system-service, or in @privileged or
+    // @resources but not among the three scheduling calls the unit allows again.
+    const QString before = cursor();
     QCOMPARE(m_machine
                  ->shell("mkdir -p /run/systemd/system/kestrel.service.d && printf '[Service]\\n"
                          "SystemCallFilter=\\nSystemCallLog=~@system-service\\nSystemCallLog=@privileged "
-                         "@resources\\n' >/run/systemd/system/kestrel.service.d/box-log.conf && "
+                         "@resources\\nSystemCallLog=~sched_setscheduler sched_setaffinity setpriority\\n' "
+                         ">/run/systemd/system/kestrel.service.d/box-log.conf && "
                          "systemctl daemon-reload && systemctl restart kestrel")
                  .exitCode,
              0);
-    const QString before = cursor();
     QVERIFY(waitForScreen("ScanScreens", "sandbox-logged-run"));
     QVERIFY(sim("valid"));
     QVERIFY(waitForScreen("Valid", "sandbox-valid", 60000));
