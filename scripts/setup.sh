@@ -72,7 +72,8 @@ if [ -n "$CROSS" ]; then
 fi
 
 if [ -n "$DEVICE" ]; then
-  PACKAGES+=(qemu-system-arm qemu-utils ipxe-qemu mmdebstrap qemu-user-static binfmt-support e2fsprogs
+  # arch-test: mmdebstrap checks with it that the foreign architecture's programs run here
+  PACKAGES+=(qemu-system-arm qemu-utils ipxe-qemu mmdebstrap arch-test qemu-user-static binfmt-support e2fsprogs
     openssh-client)
 fi
 
