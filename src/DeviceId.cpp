@@ -4,6 +4,7 @@
 #include "Common/FileSync.h"
 #include "Common/Logger.h"
 #include "Common/StaleFiles.h"
+#include "GUIManagerLog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -17,22 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using guimanagerlog::critical;
+using guimanagerlog::info;
+using guimanagerlog::warn;
 using manager::clipped;
-
-namespace {
-void info(const QString& text)
-{
-    qInfo().noquote() << "[GUIManager] " + text;
-}
-void warn(const QString& text)
-{
-    qWarning().noquote() << "[GUIManager] " + text;
-}
-void critical(const QString& text)
-{
-    qCritical().noquote() << "[GUIManager] " + text;
-}
-} // namespace
 
 DeviceId::DeviceId(Config& config, const QString& keptFile, QObject* parent)
     : QObject(parent), m_config(config), m_keptFile(keptFile)
