@@ -4,11 +4,11 @@
 #include "Common/FileSync.h"
 #include "Common/Logger.h"
 #include "Common/StaleFiles.h"
+#include "GUIManagerLog.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,22 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using guimanagerlog::critical;
+using guimanagerlog::info;
+using guimanagerlog::warn;
 using manager::clipped;
-
-namespace {
-void info(const QString& text)
-{
-    qInfo().noquote() << "[GUIManager] " + text;
-}
-void warn(const QString& text)
-{
-    qWarning().noquote() << "[GUIManager] " + text;
-}
-void critical(const QString& text)
-{
-    qCritical().noquote() << "[GUIManager] " + text;
-}
-} // namespace
 
 DeviceId::DeviceId(Config& config, const QString& keptFile, QObject* parent)
     : QObject(parent), m_config(config), m_keptFile(keptFile)
@@ -120,34 +108,17 @@ QString DeviceId::read(const QString& path, QString* error)
     return {};
 }
 
-QString DeviceId::write(const QString& path, bool inPlaceFallback) const
-{
-    QSaveFile file(path);
-    file.setDirectWriteFallback(inPlaceFallback);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray data = m_id.toUtf8();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return file.errorString();
-    }
-    if (!file.commit())
-        return file.errorString();
-    manager::syncParentDirectory(path);
-    return {};
-}
-
 void DeviceId::save()
 {
     const QString path = m_config.get("gui/deviceId").toString();
     info("Saving device id to : " + clipped(path));
     // Written aside and renamed over the old file, so a power cut leaves the old or the new
     // number; where the directory takes no temporary file, the file is written in place.
-    const QString error = write(path, true);
+    const QString error = manager::saveWhole(path, m_id.toUtf8(), true);
     if (error.isEmpty())
         return;
     // The kept copy lives in the program's own directory: always written aside.
-    const QString keptError = write(m_keptFile, false);
+    const QString keptError = manager::saveWhole(m_keptFile, m_id.toUtf8());
     if (keptError.isEmpty()) {
         warn("WARN: Could not save device S/N to file : " + clipped(path) + " (" + error + ")");
         info("Device id kept in : " + clipped(m_keptFile));

@@ -38,8 +38,6 @@ signals:
 
 private:
     void save();
-    // Written aside, flushed and renamed over the file; the reason when it could not be.
-    QString write(const QString& path, bool inPlaceFallback) const;
 
     Config& m_config;
     const QString m_keptFile;

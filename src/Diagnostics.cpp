@@ -19,10 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaProperty>
-#include <QSaveFile>
 #include <QSerialPort>
 
-#include <memory>
 
 using manager::clipped;
 
@@ -467,29 +465,22 @@ void Diagnostics::saveReport()
     // its place (a device) cannot be replaced that way and is written as it is.
     const QFileInfo existing(path);
     const bool special = existing.exists() && !QFileInfo(existing.canonicalFilePath()).isFile();
-    std::unique_ptr<QFileDevice> file;
-    if (special)
-        file = std::make_unique<QFile>(path);
-    else
-        file = std::make_unique<QSaveFile>(path);
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text;
-    bool saved = file->open(special ? mode | QIODevice::Truncate : mode);
-    if (saved) {
+    const QByteArray data = report.toUtf8();
+    QString error;
+    if (special) {
+        QFile file(path);
         // A full disk shows only when the data leaves the buffer: check the write and the flush.
-        const QByteArray data = report.toUtf8();
-        saved = file->write(data) == data.size();
-        if (special) {
-            saved = saved && file->flush();
-            file->close();
-            saved = saved && file->error() == QFileDevice::NoError;
-        } else {
-            saved = saved && static_cast<QSaveFile*>(file.get())->commit();
-            if (saved)
-                manager::syncParentDirectory(path);
-        }
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                             file.write(data) == data.size() && file.flush();
+        if (!written)
+            error = file.errorString();
+        file.close();
+        if (written && file.error() != QFileDevice::NoError)
+            error = file.errorString();
+    } else {
+        error = manager::saveWhole(path, data);
     }
-    if (!saved) {
-        const QString error = file->errorString();
+    if (!error.isEmpty()) {
         qCritical().noquote() << kTag + "ERROR: Could not save file : " + error;
         emit saveReportFinished(false, "Could not save Test Report\nERROR: " + error);
         return;

@@ -9,7 +9,6 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTimeZone>
 
@@ -239,10 +238,7 @@ bool EventManager::save()
     text += "size=" + QByteArray::number(m_stored.size()) + '\n';
 
     // Written beside the old file and renamed over it: a crash mid-write leaves the old log whole.
-    QSaveFile file(m_filename);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
-    if (saved)
-        manager::syncParentDirectory(m_filename);
+    const bool saved = manager::saveWhole(m_filename, text).isEmpty();
     if (!saved) {
         qWarning().noquote() << "[EventManager] WARN: Could not save events : " + m_filename +
                                     ", the events are kept in memory only";

@@ -4,6 +4,7 @@
 #include "Common/ImageCache.h"
 #include "Common/LocalPicture.h"
 #include "Common/Logger.h"
+#include "GUIManagerLog.h"
 #include "Model/Event.h"
 #include "Model/IPv4.h"
 #include "Model/Transaction.h"
@@ -23,25 +24,15 @@
 
 #include <csignal>
 
+using guimanagerlog::critical;
+using guimanagerlog::info;
+using guimanagerlog::warn;
 using manager::clipped;
 
 namespace {
 const QString kValidSound = QStringLiteral("/opt/tessel/kestrel/Valid.wav");
 const QString kInvalidSound = QStringLiteral("/opt/tessel/kestrel/Invalid.wav");
 const QString kTranslation = QStringLiteral(":/qml/translations/Kestrel_el_GR.qm");
-
-void info(const QString& text)
-{
-    qInfo().noquote() << "[GUIManager] " + text;
-}
-void warn(const QString& text)
-{
-    qWarning().noquote() << "[GUIManager] " + text;
-}
-void critical(const QString& text)
-{
-    qCritical().noquote() << "[GUIManager] " + text;
-}
 
 // An address as anyone near the screen or the log may see it: the password, if any, as four
 // dots, as the validator page shows it. Works on text, so that an address too broken to parse

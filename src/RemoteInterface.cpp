@@ -4,28 +4,19 @@
 #include "Common/JsonText.h"
 #include "Common/Logger.h"
 #include "Common/MqttClient.h"
+#include "GUIManagerLog.h"
 #include "SessionManager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
 
+using guimanagerlog::critical;
+using guimanagerlog::info;
+using guimanagerlog::warn;
 using manager::clipped;
 
 namespace {
-void info(const QString& text)
-{
-    qInfo().noquote() << "[GUIManager] " + text;
-}
-void warn(const QString& text)
-{
-    qWarning().noquote() << "[GUIManager] " + text;
-}
-void critical(const QString& text)
-{
-    qCritical().noquote() << "[GUIManager] " + text;
-}
-
 // Member names whose values never reach a log line: the store's secrets as they appear in a
 // sectioned JSON payload, and the validator's on-board-unit password.
 QStringList secretFieldNames()

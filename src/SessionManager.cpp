@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <algorithm>
@@ -282,11 +281,7 @@ void SessionManager::saveLockout()
     m_savedLeft = left;
     // Written beside the old file, synced and renamed over it: a power cut leaves one or the other
     // whole.
-    QSaveFile file(m_stateFile);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
-    if (saved)
-        manager::syncParentDirectory(m_stateFile);
-    else
+    if (!manager::saveWhole(m_stateFile, text).isEmpty())
         qWarning().noquote() << "[SessionManager] WARN: Could not save the lock-out state : " + m_stateFile +
                                     ", it is kept in memory only";
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,6 +22,22 @@ bool syncParentDirectory(const QString& filename)
     } while (rc != 0 && errno == EINTR);
     ::close(fd);
     return rc == 0;
+}
+
+QString saveWhole(const QString& path, const QByteArray& data, bool inPlaceFallback)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(inPlaceFallback);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return file.errorString();
+    }
+    if (!file.commit())
+        return file.errorString();
+    syncParentDirectory(path);
+    return {};
 }
 
 } // namespace manager

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace manager {
@@ -8,5 +9,11 @@ namespace manager {
 // fsync, rename) the rename itself lives in the directory, and a power cut before the directory
 // reaches the disk would bring the old file back. False when the directory could not be synced.
 bool syncParentDirectory(const QString& filename);
+
+// Saves `data` whole: written beside `path`, synced, renamed over it and the directory synced,
+// so that a power cut leaves the old file or the new one. With `inPlaceFallback`, where the
+// directory takes no temporary file, the file is written in place instead. Returns the error,
+// empty on success.
+QString saveWhole(const QString& path, const QByteArray& data, bool inPlaceFallback = false);
 
 } // namespace manager

@@ -65,6 +65,22 @@ void typeAndConfirm(KestrelWindow& window, int* from)
     QVERIFY(window.tap(160, yesButtonTop(window.capture()) + 18));
 }
 
+// Starts the program on a device without a serial number, where it shows the first-start page,
+// and types, saves and confirms one there. from: the log's mark before the confirmation.
+void startTypeAndConfirm(E2eDevice& device, bool unprivileged, int* from)
+{
+    E2eDevice::Options options;
+    options.serialNumber.clear();
+    options.unprivileged = unprivileged;
+    QVERIFY2(device.start(options), qPrintable(device.errorString()));
+    KestrelWindow& window = device.window();
+    QVERIFY2(window.waitForScreen("InitPage", 0, 60000), qPrintable(window.errorString()));
+    typeAndConfirm(window, from);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(window.waitForLine("Saving device id to : " + device.path("serialnumber"), *from) >= 0);
+}
+
 } // namespace
 
 class TestE2eSerialNumber : public QObject
@@ -78,16 +94,11 @@ private slots:
 void TestE2eSerialNumber::typedConfirmedAndWritten()
 {
     E2eDevice device("serial-number", KESTREL_APP, KESTREL_SIM);
-    E2eDevice::Options options;
-    options.serialNumber.clear();
-    QVERIFY2(device.start(options), qPrintable(device.errorString()));
-    KestrelWindow& window = device.window();
-    QVERIFY2(window.waitForScreen("InitPage", 0, 60000), qPrintable(window.errorString()));
     int from = 0;
-    typeAndConfirm(window, &from);
+    startTypeAndConfirm(device, false, &from);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(window.waitForLine("Saving device id to : " + device.path("serialnumber"), from) >= 0);
+    KestrelWindow& window = device.window();
     QVERIFY2(window.waitForScreen("ScanScreens", from), qPrintable(window.errorString()));
     QFile serial(device.path("serialnumber"));
     QVERIFY(serial.open(QIODevice::ReadOnly));
@@ -101,17 +112,11 @@ void TestE2eSerialNumber::keptWhereTheFileCannotBeWritten()
     if (::geteuid() != 0)
         QSKIP("only root may start the program as another user");
     E2eDevice device("serial-number-kept", KESTREL_APP, KESTREL_SIM);
-    E2eDevice::Options options;
-    options.serialNumber.clear();
-    options.unprivileged = true;
-    QVERIFY2(device.start(options), qPrintable(device.errorString()));
-    KestrelWindow& window = device.window();
-    QVERIFY2(window.waitForScreen("InitPage", 0, 60000), qPrintable(window.errorString()));
     int from = 0;
-    typeAndConfirm(window, &from);
+    startTypeAndConfirm(device, true, &from);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(window.waitForLine("Saving device id to : " + device.path("serialnumber"), from) >= 0);
+    KestrelWindow& window = device.window();
     QVERIFY(window.waitForLine("Device id kept in : " + device.dataPath("deviceid"), from) >= 0);
     QVERIFY2(window.waitForScreen("ScanScreens", from), qPrintable(window.errorString()));
     QVERIFY(!QFile::exists(device.path("serialnumber")));

@@ -495,6 +495,14 @@ public:
         QDir(m_dir.path()).mkpath("merged");
     }
     bool isValid() const { return m_dir.isValid(); }
+    // What this machine lacks to install into a throwaway copy of itself, or empty.
+    QString missingFacility() const
+    {
+        if (::geteuid() != 0)
+            return "installing needs root";
+        const Run probe = step("true");
+        return probe.code == 0 ? QString() : "no overlay mount here: " + probe.err;
+    }
     // The upper layer's copy of a path of the throwaway system ("/var/lib/kestrel/gui.conf").
     QString upper(const QString& path) const { return m_dir.path() + "/upper" + path; }
     Run step(const QString& command) const
@@ -687,13 +695,10 @@ void TestPackage::installUpgradeAndPurge()
     // The maintainer scripts for real, on a throwaway copy of this machine with a stand-in for
     // systemd: an earlier package's data beside the program, the package installed over it,
     // installed again (an upgrade), purged, installed once more.
-    if (::geteuid() != 0)
-        SKIP_OR_FAIL_IN_CI("installing needs root");
     ThrowawaySystem system;
     QVERIFY(system.isValid());
-    const Run probe = system.step("true");
-    if (probe.code != 0)
-        SKIP_OR_FAIL_IN_CI(qPrintable("no overlay mount here: " + probe.err));
+    if (const QString missing = system.missingFacility(); !missing.isEmpty())
+        SKIP_OR_FAIL_IN_CI(qPrintable(missing));
     QVERIFY(standInForSystemd(system));
 
     const QByteArray oldConfig = "[gui]\nlocale=en_IE\nsettingsPin=9371\n";
@@ -809,13 +814,10 @@ void TestPackage::serviceUserCannotSteerRoot()
     // The service's user turned hostile while the package is installed over an earlier one's data,
     // installed again and purged: every name that appears in the state directory, temporary ones
     // included, becomes a link to a file or a folder only root may touch. Root follows none of them.
-    if (::geteuid() != 0)
-        SKIP_OR_FAIL_IN_CI("installing needs root");
     ThrowawaySystem system;
     QVERIFY(system.isValid());
-    const Run probe = system.step("true");
-    if (probe.code != 0)
-        SKIP_OR_FAIL_IN_CI(qPrintable("no overlay mount here: " + probe.err));
+    if (const QString missing = system.missingFacility(); !missing.isEmpty())
+        SKIP_OR_FAIL_IN_CI(qPrintable(missing));
 
     const QString target = "/root/kestrel-target";
     const QString folder = "/root/kestrel-target.d";
