@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <csignal>
 #include <unistd.h>
@@ -50,6 +51,8 @@ void Clock::refresh()
     logInfo("Refreshing Clock status and config");
     requestGet("/status", true);
     requestGet("/config", true);
+    if (m_timezones.isEmpty())
+        listTimezones();
 }
 
 void Clock::updateEnabled(bool enabled)
@@ -118,22 +121,30 @@ void Clock::setTimezone(const QString& timezone)
     if (timezone == readTimezone())
         return;
     writeTimezone(timezone);
-    emit timezoneChanged();
 }
 
-QStringList Clock::timezones() const
+QStringList Clock::timezones()
 {
-    if (!m_timezonesRead) {
-        m_timezones = readTimezones();
-        m_timezonesRead = true;
-    }
-    return m_timezones;
+    if (m_timezones.isEmpty())
+        listTimezones();
+    // Empty parts are kept; until the list comes, one empty entry, as from a tool that gave nothing.
+    return m_timezones.isEmpty() ? QStringList{QString()} : m_timezones;
 }
 
-QStringList Clock::readTimezones() const
+void Clock::listTimezones()
 {
-    // Empty parts are kept: a missing tool gives one empty entry.
-    return QString::fromUtf8(runTool({"--no-pager", "list-timezones"})).split('\n');
+    if (m_listing)
+        return;
+    m_listing = true;
+    startTool({"--no-pager", "list-timezones"}, [this](bool ok, const QByteArray& output) {
+        m_listing = false;
+        if (!ok || output.isEmpty()) {
+            logWarning("WARN: No time zone list from " + m_program);
+            return;
+        }
+        m_timezones = QString::fromUtf8(output).split('\n');
+        emit timezonesChanged();
+    });
 }
 
 QString Clock::readTimezone() const
@@ -150,10 +161,11 @@ QString Clock::timezone() const
     return zone.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId()) : zone;
 }
 
-void Clock::writeTimezone(const QString& timezone) const
+void Clock::writeTimezone(const QString& timezone)
 {
-    // The zone is one argument after "--": whatever its text, it cannot act as an option.
-    runTool({"set-timezone", "--", timezone});
+    // The zone is one argument after "--": whatever its text, it cannot act as an option. The
+    // zone in force is read again once the tool is done.
+    startTool({"set-timezone", "--", timezone}, [this](bool, const QByteArray&) { emit timezoneChanged(); });
 }
 
 QByteArray Clock::runTool(const QStringList& arguments) const
@@ -174,6 +186,41 @@ QByteArray Clock::runTool(const QStringList& arguments) const
         process.waitForFinished(qMax<qint64>(0, ToolTimeoutMsec - elapsed.elapsed()) + 100);
     }
     return process.readAllStandardOutput();
+}
+
+void Clock::startTool(const QStringList& arguments,
+                      std::function<void(bool ok, const QByteArray& output)> done)
+{
+    auto* process = new ToolProcess;
+    process->setParent(this);
+    process->setProgram(m_program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    auto* deadline = new QTimer(process);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, process, [process] {
+        const qint64 pid = process->processId();
+        if (pid > 0)
+            ::kill(-pid, SIGKILL);
+        process->kill();
+    });
+    QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+                     [process, deadline, done](int, QProcess::ExitStatus status) {
+                         // As with every run of the tool, its exit code is not examined.
+                         const bool ok = status == QProcess::NormalExit && deadline->isActive();
+                         deadline->stop();
+                         done(ok, process->readAllStandardOutput());
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, this, [process, done](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        done(false, QByteArray());
+        process->deleteLater();
+    });
+    process->start(QIODevice::ReadOnly);
+    deadline->start(m_slowToolTimeoutMsec);
 }
 
 } // namespace manager

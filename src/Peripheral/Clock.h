@@ -2,8 +2,11 @@
 
 #include "Peripheral/ServiceProxy.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace manager {
 
@@ -18,16 +21,23 @@ class Clock : public ServiceProxy
     Q_PROPERTY(bool ntpEnabled READ ntpEnabled WRITE setNtpEnabled NOTIFY ntpEnabledChanged)
     Q_PROPERTY(bool ntpSynced READ ntpSynced NOTIFY ntpSyncedChanged)
 public:
+    // A read the screen waits for (the zone in force).
     static constexpr int ToolTimeoutMsec = 1000;
+    // What nothing waits for: the zone list, and a change of zone, which goes through polkit and
+    // may first have to start the time-date service.
+    static constexpr int SlowToolTimeoutMsec = 15000;
 
     Clock(MqttClient& mqtt, const QString& base, QObject* parent = nullptr);
     // timedateProgram replaces "timedatectl" (a path or a name looked up in PATH).
     Clock(MqttClient& mqtt, const QString& base, const QString& timedateProgram, QObject* parent = nullptr);
 
     QString timedateProgram() const { return m_program; }
+    // How long a run nothing waits for may take (SlowToolTimeoutMsec unless set).
+    void setSlowToolTimeout(int msec) { m_slowToolTimeoutMsec = msec; }
 
-    // Read from the tool on first use: start-up does not wait for it.
-    QStringList timezones() const;
+    // Asked of the tool on first use, without waiting: one empty entry until the list comes
+    // (timezonesChanged). A list that did not come is asked for again on the next use or refresh.
+    QStringList timezones();
     QString timezone() const;
     QString ntpServer() const { return m_ntpServer; }
     bool ntpEnabled() const { return m_ntpEnabled; }
@@ -55,15 +65,19 @@ private:
     void updateEnabled(bool enabled);
     void publishConfig(bool enabled, const QString& server);
 
-    QStringList readTimezones() const;
+    void listTimezones();
     QString readTimezone() const;
-    void writeTimezone(const QString& timezone) const;
+    void writeTimezone(const QString& timezone);
     // Runs the time-date tool with these arguments (no shell) and returns its standard output.
     QByteArray runTool(const QStringList& arguments) const;
+    // Starts the tool without waiting; done gets its standard output, or false when it could not
+    // start, crashed or ran past SlowToolTimeoutMsec (then it is killed with its process group).
+    void startTool(const QStringList& arguments, std::function<void(bool ok, const QByteArray& output)> done);
 
     QString m_program;
-    mutable QStringList m_timezones;
-    mutable bool m_timezonesRead = false;
+    QStringList m_timezones;
+    bool m_listing = false;
+    int m_slowToolTimeoutMsec = SlowToolTimeoutMsec;
     QString m_ntpServer;
     bool m_ntpEnabled = false;
     bool m_ntpSynced = false;

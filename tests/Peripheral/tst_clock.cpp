@@ -36,11 +36,24 @@ set-timezone) [ "$2" = "--" ] && printf '%s' "$3" > "$dir/zone" ;;
 esac
 )sh";
 
-// Never answers; leaves a process of its own behind unless the whole group is killed.
+// Never answers; leaves a process of its own behind unless the whole group is killed. Each run
+// notes that process under its first argument.
 const char* HangingTool = R"sh(#!/bin/sh
 sleep 30 &
-echo $! > "$(dirname "$0")/child"
+echo $! > "$(dirname "$0")/child$1"
 wait
+)sh";
+
+// Takes longer than the screen could wait.
+const char* SlowListTool = R"sh(#!/bin/sh
+sleep 1.5
+printf 'UTC\n'
+)sh";
+
+// Lists nothing the first time it is asked, then the zones.
+const char* LateListTool = R"sh(#!/bin/sh
+dir=$(dirname "$0")
+if [ -f "$dir/asked" ]; then printf 'Europe/Athens\nUTC\n'; else touch "$dir/asked"; fi
 )sh";
 
 QString writeScript(const QTemporaryDir& dir, const char* text)
@@ -93,6 +106,8 @@ private slots:
     void missingTool_data();
     void missingTool();
     void hangingTool();
+    void slowList();
+    void listAskedAgain();
     void ntp_data();
     void ntp();
     void routing();
@@ -106,6 +121,10 @@ void TestClock::timezones()
     QTemporaryDir dir;
     manager::MqttClient mqtt;
     Clock clock(mqtt, DeviceBase, writeScript(dir, FakeTool));
+    QSignalSpy changed(&clock, &Clock::timezonesChanged);
+    // Not waited for: one empty entry until the list comes.
+    QCOMPARE(clock.timezones(), QStringList{QString()});
+    QVERIFY(changed.wait());
     // The output ends with a newline: the empty last part is kept.
     QCOMPARE(clock.timezones(), (QStringList{"Africa/Abidjan", "Europe/Athens", "UTC", ""}));
     QCOMPARE(readText(dir.filePath("calls")), QString("<--no-pager><list-timezones>\n"));
@@ -175,11 +194,17 @@ void TestClock::setTimezone()
 
     clock.setTimezone(zone);
 
+    // The change is not waited for: the zone's signal comes once the tool is done.
     QString expectedCalls = "<status>\n";
-    if (runs)
+    if (runs) {
         expectedCalls += "<set-timezone><--><" + zone + ">\n";
+        QCOMPARE(recorder.names(), QStringList());
+        QTRY_COMPARE(recorder.names(), QStringList{"timezoneChanged"});
+    } else {
+        QTest::qWait(200);
+        QCOMPARE(recorder.names(), QStringList());
+    }
     QCOMPARE(readText(dir.filePath("calls")), expectedCalls);
-    QCOMPARE(recorder.names(), runs ? QStringList{"timezoneChanged"} : QStringList());
     QCOMPARE(clock.timezone(), zone);
     QVERIFY(!QFile::exists(dir.filePath("pwned")));
     QVERIFY(!QFile::exists(dir.filePath("pwned2")));
@@ -217,7 +242,8 @@ void TestClock::hangingTool()
     QElapsedTimer elapsed;
     elapsed.start();
     Clock clock(mqtt, DeviceBase, writeScript(dir, HangingTool));
-    // Start-up never waits for the tool.
+    clock.setSlowToolTimeout(1500);
+    // Start-up never waits for the tool, nor does the zone list.
     const qint64 constructed = elapsed.restart();
     const QStringList zones = clock.timezones();
     const qint64 listed = elapsed.restart();
@@ -227,13 +253,47 @@ void TestClock::hangingTool()
     QCOMPARE(zones, QStringList{QString()});
     QCOMPARE(zone, systemZone());
     QVERIFY2(constructed < Clock::ToolTimeoutMsec / 2, QByteArray::number(constructed));
-    // Each call gives up after its second (the fake would take thirty); the margin is for slow machines.
-    QVERIFY2(listed >= Clock::ToolTimeoutMsec - 50 && listed < 2500, QByteArray::number(listed));
+    QVERIFY2(listed < Clock::ToolTimeoutMsec / 2, QByteArray::number(listed));
+    // The zone in force is waited for a second at most (the fake would take thirty); the margin
+    // is for slow machines.
     QVERIFY2(read >= Clock::ToolTimeoutMsec - 50 && read < 2500, QByteArray::number(read));
-    // Whatever the tool started went with it.
-    const qint64 child = readText(dir.filePath("child")).trimmed().toLongLong();
-    QVERIFY(child > 0);
-    QTRY_VERIFY(processEnded(child));
+    // Both runs are given up, each with whatever it started: the list after its own limit.
+    for (const char* run : {"status", "--no-pager"}) {
+        QTRY_VERIFY(QFile::exists(dir.filePath(QString("child") + run)));
+        const qint64 child = readText(dir.filePath(QString("child") + run)).trimmed().toLongLong();
+        QVERIFY(child > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(child), 10000);
+    }
+    QCOMPARE(clock.timezones(), QStringList{QString()});
+}
+
+void TestClock::slowList()
+{
+    // A device busy at start may take seconds to list the zones: the list still comes.
+    QTemporaryDir dir;
+    manager::MqttClient mqtt;
+    Clock clock(mqtt, DeviceBase, writeScript(dir, SlowListTool));
+    QSignalSpy changed(&clock, &Clock::timezonesChanged);
+    QCOMPARE(clock.timezones(), QStringList{QString()});
+    QVERIFY(changed.wait(10000));
+    QCOMPARE(clock.timezones(), (QStringList{"UTC", ""}));
+}
+
+void TestClock::listAskedAgain()
+{
+    // A list that did not come (the tool gave nothing) is asked for again when the region screen
+    // refreshes, and shows once it comes.
+    QTemporaryDir dir;
+    manager::MqttClient mqtt;
+    Clock clock(mqtt, DeviceBase, writeScript(dir, LateListTool));
+    QSignalSpy changed(&clock, &Clock::timezonesChanged);
+    LogCapture log;
+    QCOMPARE(clock.timezones(), QStringList{QString()});
+    QTRY_VERIFY(log.contains("No time zone list from"));
+    QCOMPARE(changed.count(), 0);
+    clock.refresh();
+    QVERIFY(changed.wait());
+    QCOMPARE(clock.timezones(), (QStringList{"Europe/Athens", "UTC", ""}));
 }
 
 using Messages = QList<QPair<QString, QByteArray>>;
