@@ -41,11 +41,47 @@ const QPoint kLogout(300, 363);
 constexpr int kMenuTop = 70 + 40;
 constexpr double kMenuRow = (800 - kMenuTop) / 8.0;
 const QPoint kMenuRegion(240, int(kMenuTop + 2.5 * kMenuRow));
-const QRect kLocaleBox(190, 102, 230, 40);
-const QRect kZoneBox(190, 264, 230, 40);
 const QColor kListBox(0x42, 0x42, 0x42);
 // An entry of the time-zone list below the one in force.
 constexpr int kZoneBelow = 120;
+
+// The Region page's lists (locale, then time zone) are grey boxes on the right: the top of each
+// box at least 40 px tall down the column x = 300. Where they stand depends on how the language
+// wraps the labels beside them.
+QList<int> listBoxTops(const QImage& capture)
+{
+    QList<int> tops;
+    int run = 0;
+    for (int y = 70; y < capture.height(); ++y) {
+        const QColor pixel = capture.pixelColor(300, y);
+        const bool grey = qAbs(pixel.red() - kListBox.red()) <= 6 &&
+                          qAbs(pixel.green() - kListBox.green()) <= 6 &&
+                          qAbs(pixel.blue() - kListBox.blue()) <= 6;
+        run = grey ? run + 1 : 0;
+        if (run == 40)
+            tops.append(y - 39);
+    }
+    return tops;
+}
+
+// The events of an events.ini ("N\\field=value" lines), each as its fields in order.
+QStringList eventRecords(const QString& text)
+{
+    QMap<int, QStringList> fields;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        const int slash = line.indexOf('\\');
+        bool number = false;
+        const int index = line.left(slash).toInt(&number);
+        if (slash > 0 && number)
+            fields[index].append(line.mid(slash + 1));
+    }
+    QStringList records;
+    for (QStringList& event : fields) {
+        event.sort();
+        records.append(event.join(" | "));
+    }
+    return records;
+}
 
 QString env(const char* name)
 {
@@ -407,21 +443,19 @@ void tst_Device::technician()
     QVERIFY(m_machine->tap(kPad.login().x(), kPad.login().y()));
     QVERIFY(waitForScreen("Settings", "technician-menu", 60000));
     QVERIFY(m_machine->tap(kMenuRegion.x(), kMenuRegion.y()));
-    // The Region page: its two lists (locale, time zone) as grey boxes on the right.
-    const auto regionPage = [](const QImage& c) {
-        return ScreenPixels::share(c, kLocaleBox, kListBox, 6) > 0.8 &&
-               ScreenPixels::share(c, kZoneBox, kListBox, 6) > 0.8;
-    };
-    QVERIFY(waitForPixels("technician-region", regionPage));
+    QVERIFY(waitForPixels("technician-region", [](const QImage& c) { return listBoxTops(c).size() == 2; }));
     QVERIFY(waitForStill(QRect(0, 70, 480, 730)));
     const QImage page = m_machine->capture();
-    QVERIFY(m_machine->tap(kZoneBox.center().x(), kZoneBox.center().y()));
+    const QList<int> tops = listBoxTops(page);
+    QCOMPARE(tops.size(), 2);
+    const QPoint zoneList(300, tops[1] + 20);
+    QVERIFY(m_machine->tap(zoneList.x(), zoneList.y()));
     // The list opens over the page.
     QVERIFY(waitForPixels("technician-timezones", [&page](const QImage& c) {
         return ScreenPixels::difference(page, c, QRect(0, 330, 480, 300)) > 10;
     }));
     QVERIFY(waitForStill(QRect(0, 70, 480, 730)));
-    QVERIFY(m_machine->tap(kZoneBox.center().x(), kZoneBox.center().y() + kZoneBelow));
+    QVERIFY(m_machine->tap(zoneList.x(), zoneList.y() + kZoneBelow));
     QElapsedTimer clock;
     clock.start();
     QString zoneAfter = zoneBefore;
@@ -445,7 +479,7 @@ void tst_Device::frozenScreen()
     m_case.start();
     // Until now nothing froze the program: no restart by the watchdog in this boot.
     const QString earlier =
-        m_machine->shell("journalctl -b -u kestrel --no-pager -o cat | grep 'Watchdog timeout'").out;
+        m_machine->shell("journalctl -b -u kestrel --no-pager -o cat | grep \"result 'watchdog'\"").out;
     QVERIFY2(earlier.isEmpty(), qPrintable(earlier));
     const QString pid = m_machine->shell("systemctl show kestrel -p MainPID --value").out.trimmed();
     QVERIFY(pid.toInt() > 0);
@@ -475,7 +509,8 @@ void tst_Device::frozenScreen()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(m_machine->shell("kill -STOP " + pid).exitCode, 0);
-    QVERIFY2(waitForLog("kestrel", "Watchdog timeout", before, 120000),
+    // The unit's verdict: systemd's "Watchdog timeout" line was once missing from journalctl -u.
+    QVERIFY2(waitForLog("kestrel", "Failed with result 'watchdog'", before, 120000),
              qPrintable(journal("kestrel", before)));
     const double killed = clock.elapsed() / 1000.0;
     QVERIFY(waitForLog("kestrel", "[ServiceNotifier] First frame drawn", before, kScreenMs));
@@ -556,12 +591,13 @@ void tst_Device::upgrade()
                          "apt-get install -y --allow-downgrades /root/kestrel-previous.deb 2>&1",
                          20 * 60 * 1000);
     QVERIFY2(old.exitCode == 0, qPrintable(old.out.right(2000)));
-    // A setting made at the depot, beside the broker login the installer wrote there.
+    // A setting made at the depot, beside the broker login the installer wrote there. The purge took
+    // the services' passwords and the install made new ones: the simulator logs in again.
     QCOMPARE(m_machine
                  ->shell("cd /opt/tessel/kestrel && { grep -q '^\\[gui\\]' gui.conf && "
                          "sed -i '/^\\[gui\\]/a displayOffMin=7' gui.conf || "
                          "printf '[gui]\\ndisplayOffMin=7\\n' >>gui.conf; } && echo " +
-                         kSerial + " >/etc/serialnumber && systemctl restart kestrel")
+                         kSerial + " >/etc/serialnumber && systemctl restart box-sim kestrel")
                  .exitCode,
              0);
     QVERIFY(waitForScreen("ScanScreens", "upgrade-previous-release"));
@@ -583,8 +619,12 @@ void tst_Device::upgrade()
             .out.trimmed(),
         QString("0"));
     const QString newEvents = m_machine->shell("cat /var/lib/kestrel/events.ini").out;
-    for (const QString& line : oldEvents.split('\n', Qt::SkipEmptyParts))
-        QVERIFY2(newEvents.contains(line), qPrintable("lost from events.ini: " + line));
+    // The new program logs events of its own and numbers the list afresh: each old event, field
+    // for field, is still there.
+    QVERIFY2(!eventRecords(oldEvents).isEmpty(), qPrintable(oldEvents));
+    const QStringList kept = eventRecords(newEvents);
+    for (const QString& event : eventRecords(oldEvents))
+        QVERIFY2(kept.contains(event), qPrintable("lost from events.ini: " + event));
     const QString config = m_machine->shell("cat /var/lib/kestrel/gui.conf").out;
     QVERIFY2(config.contains("displayOffMin=7"), "the depot's setting was lost in the move");
     QCOMPARE(m_machine->shell("stat -c '%U %a' /var/lib/kestrel/gui.conf /var/lib/kestrel/events.ini").out,
@@ -617,8 +657,12 @@ void tst_Device::purge()
     if (!full())
         QSKIP("runs with --full");
     m_case.start();
+    // This package's purge is the one under test, whatever the case before left installed.
+    const auto current = m_machine->shell(
+        "DEBIAN_FRONTEND=noninteractive apt-get install -y --allow-downgrades /root/kestrel.deb 2>&1",
+        20 * 60 * 1000);
+    QVERIFY2(current.exitCode == 0, qPrintable(current.out.right(2000)));
     // A depot bridge, as docs/fleet.md sets one up (certificates made here).
-    QProcess openssl;
     const QString pki = m_out + "/pki";
     QDir().mkpath(pki);
     QCOMPARE(QProcess::execute(
