@@ -46,6 +46,7 @@ wait
 
 // Takes longer than the screen could wait.
 const char* SlowListTool = R"sh(#!/bin/sh
+echo "<$1><$2>" >> "$(dirname "$0")/calls"
 sleep 1.5
 printf 'UTC\n'
 )sh";
@@ -98,6 +99,7 @@ class TestClock : public QObject
 {
     Q_OBJECT
 private slots:
+    void timezones_data();
     void timezones();
     void timezone_data();
     void timezone();
@@ -106,7 +108,6 @@ private slots:
     void missingTool_data();
     void missingTool();
     void hangingTool();
-    void slowList();
     void listAskedAgain();
     void ntp_data();
     void ntp();
@@ -116,17 +117,31 @@ private slots:
     void requests();
 };
 
+void TestClock::timezones_data()
+{
+    QTest::addColumn<QByteArray>("tool");
+    QTest::addColumn<QStringList>("zones");
+
+    // The output ends with a newline: the empty last part is kept.
+    QTest::newRow("listed") << QByteArray(FakeTool)
+                            << QStringList{"Africa/Abidjan", "Europe/Athens", "UTC", ""};
+    // A device busy at start may take seconds to list the zones: the list still comes.
+    QTest::newRow("slower than the screen could wait") << QByteArray(SlowListTool) << QStringList{"UTC", ""};
+}
+
 void TestClock::timezones()
 {
+    QFETCH(QByteArray, tool);
+    QFETCH(QStringList, zones);
+
     QTemporaryDir dir;
     manager::MqttClient mqtt;
-    Clock clock(mqtt, DeviceBase, writeScript(dir, FakeTool));
+    Clock clock(mqtt, DeviceBase, writeScript(dir, tool.constData()));
     QSignalSpy changed(&clock, &Clock::timezonesChanged);
     // Not waited for: one empty entry until the list comes.
     QCOMPARE(clock.timezones(), QStringList{QString()});
-    QVERIFY(changed.wait());
-    // The output ends with a newline: the empty last part is kept.
-    QCOMPARE(clock.timezones(), (QStringList{"Africa/Abidjan", "Europe/Athens", "UTC", ""}));
+    QVERIFY(changed.wait(10000));
+    QCOMPARE(clock.timezones(), zones);
     QCOMPARE(readText(dir.filePath("calls")), QString("<--no-pager><list-timezones>\n"));
     QCOMPARE(clock.base(), Base);
 }
@@ -265,18 +280,6 @@ void TestClock::hangingTool()
         QTRY_VERIFY_WITH_TIMEOUT(processEnded(child), 10000);
     }
     QCOMPARE(clock.timezones(), QStringList{QString()});
-}
-
-void TestClock::slowList()
-{
-    // A device busy at start may take seconds to list the zones: the list still comes.
-    QTemporaryDir dir;
-    manager::MqttClient mqtt;
-    Clock clock(mqtt, DeviceBase, writeScript(dir, SlowListTool));
-    QSignalSpy changed(&clock, &Clock::timezonesChanged);
-    QCOMPARE(clock.timezones(), QStringList{QString()});
-    QVERIFY(changed.wait(10000));
-    QCOMPARE(clock.timezones(), (QStringList{"UTC", ""}));
 }
 
 void TestClock::listAskedAgain()
