@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 namespace manager {
 
@@ -75,6 +77,21 @@ QByteArray withoutEscapes(const QByteArray& text)
 
 Logger::SyslogSink gSyslogSink = systemSyslog;
 
+// systemd names the journal stream it gives a service as "device:inode" in JOURNAL_STREAM, so that
+// the service can tell whether its standard error goes there.
+bool stderrIsJournal()
+{
+    const QByteArray stream = qgetenv("JOURNAL_STREAM");
+    const int colon = stream.indexOf(':');
+    bool device = false;
+    bool inode = false;
+    const qulonglong dev = stream.left(colon).toULongLong(&device);
+    const qulonglong ino = stream.mid(colon + 1).toULongLong(&inode);
+    struct stat st = {};
+    return colon > 0 && device && inode && ::fstat(STDERR_FILENO, &st) == 0 && st.st_dev == dev &&
+           st.st_ino == ino;
+}
+
 } // namespace
 
 Logger* Logger::mInstance = nullptr;
@@ -97,6 +114,7 @@ double Logger::nowMillis()
 Logger::Logger()
 {
     mStartTime = nowMillis();
+    mStderrIsJournal = stderrIsJournal();
     setColor(false);
     setLevel(INFO);
     qInstallMessageHandler(messageHandler);
@@ -183,7 +201,8 @@ void Logger::messageHandler(QtMsgType type, const QMessageLogContext& context, c
         std::snprintf(const_cast<char*>(record.constData()), record.size(), format, t, plain.constData());
         gSyslogSink(priority, record.constData());
     }
-    if (self->mStderr) {
+    // Under systemd both outputs end in the journal: each line once.
+    if (self->mStderr && !(self->mSyslog && self->mStderrIsJournal)) {
         std::fprintf(stderr, "[%9.03f] %s\n", t, text.constData());
         std::fflush(stderr);
     }

@@ -49,6 +49,8 @@ private:
     QMutex mMutex;
     bool mSyslog = true;
     bool mStderr = false;
+    // Standard error is the journal's stream, which the system log reaches as well.
+    bool mStderrIsJournal = false;
     double mStartTime = 0;
 };
 

@@ -8,8 +8,11 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,7 +31,8 @@ void captureSyslog(int priority, const char* record)
 Q_LOGGING_CATEGORY(lcQtInternal, "qt.kestrel.test")
 Q_LOGGING_CATEGORY(lcNamed, "kestrel.net")
 
-QByteArray runChild(const QString& scenario, int* exitCode = nullptr, QProcess::ExitStatus* status = nullptr)
+QByteArray runChild(const QString& scenario, int* exitCode = nullptr, QProcess::ExitStatus* status = nullptr,
+                    QByteArray* out = nullptr)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -41,11 +45,30 @@ QByteArray runChild(const QString& scenario, int* exitCode = nullptr, QProcess::
         *exitCode = p.exitCode();
     if (status)
         *status = p.exitStatus();
+    if (out)
+        *out = p.readAllStandardOutput();
     return p.readAllStandardError();
+}
+
+// The child's system log: each record on standard output.
+void syslogToStdout(int, const char* record)
+{
+    std::printf("syslog: %s\n", record);
+    std::fflush(stdout);
 }
 
 int childMain(const QString& scenario)
 {
+    // As systemd names the stream it gives a service: this one's standard error, or another file.
+    if (scenario.startsWith("journal")) {
+        struct stat st = {};
+        if (scenario == "journal-elsewhere")
+            ::stat("/dev/null", &st);
+        else
+            ::fstat(STDERR_FILENO, &st);
+        qputenv("JOURNAL_STREAM",
+                QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)));
+    }
     manager::Logger* log = manager::Logger::instance();
     log->setSyslog(false);
     log->setStderr(true);
@@ -66,6 +89,10 @@ int childMain(const QString& scenario)
         qWarning("[Test] nowhere");
     } else if (scenario == "fatal") {
         qFatal("[Test] the end");
+    } else if (scenario.startsWith("journal")) {
+        manager::Logger::setSyslogSink(syslogToStdout);
+        log->setSyslog(scenario != "journal-no-syslog");
+        qInfo("[Test] once");
     }
     return 0;
 }
@@ -86,6 +113,8 @@ private slots:
     void colouredPattern();
     void stampFollowsMonotonicClock();
     void bothOutputsOff();
+    void journalOnce_data();
+    void journalOnce();
     void fatalIsWrittenThenAborts();
 };
 
@@ -217,6 +246,30 @@ void TestLogger::bothOutputsOff()
     int code = -1;
     QCOMPARE(runChild("both-off", &code), QByteArray());
     QCOMPARE(code, 0);
+}
+
+void TestLogger::journalOnce_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<bool>("onStderr");
+    QTest::addColumn<bool>("onSyslog");
+
+    // Under systemd standard error and the system log both reach the journal.
+    QTest::newRow("stderr is the journal") << "journal" << false << true;
+    QTest::newRow("stderr is the journal, no system log") << "journal-no-syslog" << true << false;
+    QTest::newRow("the journal is another stream") << "journal-elsewhere" << true << true;
+}
+
+void TestLogger::journalOnce()
+{
+    QFETCH(QString, scenario);
+    QFETCH(bool, onStderr);
+    QFETCH(bool, onSyslog);
+
+    QByteArray out;
+    const QByteArray err = runChild(scenario, nullptr, nullptr, &out);
+    QCOMPARE(err.contains("] [Test] once\n"), onStderr);
+    QCOMPARE(out.contains("syslog: [") && out.contains("] [Test] once\n"), onSyslog);
 }
 
 void TestLogger::fatalIsWrittenThenAborts()
