@@ -21,7 +21,6 @@
 #include <QMetaProperty>
 #include <QSerialPort>
 
-
 using manager::clipped;
 
 namespace {

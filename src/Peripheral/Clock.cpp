@@ -14,10 +14,26 @@ namespace manager {
 
 namespace {
 
-// Puts the tool in a process group of its own, so that a hung tool can be killed together with
-// anything it started.
+// The tool, run without a shell, in a process group of its own, so that a hung tool can be killed
+// together with anything it started.
 class ToolProcess : public QProcess
 {
+public:
+    ToolProcess(const QString& program, const QStringList& arguments)
+    {
+        setProgram(program);
+        setArguments(arguments);
+        setStandardInputFile(QProcess::nullDevice());
+        setProcessChannelMode(QProcess::SeparateChannels);
+    }
+    void killGroup()
+    {
+        const qint64 pid = processId();
+        if (pid > 0)
+            ::kill(-pid, SIGKILL);
+        kill();
+    }
+
 protected:
     void setupChildProcess() override { ::setpgid(0, 0); }
 };
@@ -170,19 +186,12 @@ void Clock::writeTimezone(const QString& timezone)
 
 QByteArray Clock::runTool(const QStringList& arguments) const
 {
-    ToolProcess process;
-    process.setProgram(m_program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    ToolProcess process(m_program, arguments);
     QElapsedTimer elapsed;
     elapsed.start();
     process.start(QIODevice::ReadOnly);
     if (!process.waitForFinished(ToolTimeoutMsec) && process.state() != QProcess::NotRunning) {
-        const qint64 pid = process.processId();
-        if (pid > 0)
-            ::kill(-pid, SIGKILL);
-        process.kill();
+        process.killGroup();
         process.waitForFinished(qMax<qint64>(0, ToolTimeoutMsec - elapsed.elapsed()) + 100);
     }
     return process.readAllStandardOutput();
@@ -191,20 +200,11 @@ QByteArray Clock::runTool(const QStringList& arguments) const
 void Clock::startTool(const QStringList& arguments,
                       std::function<void(bool ok, const QByteArray& output)> done)
 {
-    auto* process = new ToolProcess;
+    auto* process = new ToolProcess(m_program, arguments);
     process->setParent(this);
-    process->setProgram(m_program);
-    process->setArguments(arguments);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::SeparateChannels);
     auto* deadline = new QTimer(process);
     deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, process, [process] {
-        const qint64 pid = process->processId();
-        if (pid > 0)
-            ::kill(-pid, SIGKILL);
-        process->kill();
-    });
+    QObject::connect(deadline, &QTimer::timeout, process, &ToolProcess::killGroup);
     QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
                      [process, deadline, done](int, QProcess::ExitStatus status) {
                          // As with every run of the tool, its exit code is not examined.
