@@ -11,7 +11,7 @@ const QStringList& ConnectionTrial::keys()
 }
 
 ConnectionTrial::ConnectionTrial(Config& config, int trialMs, QObject* parent)
-    : QObject(parent), m_config(config)
+    : QObject(parent), m_config(config), m_good(current())
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(trialMs);
@@ -19,59 +19,119 @@ ConnectionTrial::ConnectionTrial(Config& config, int trialMs, QObject* parent)
     connect(&m_config, &Config::configChanged, this, &ConnectionTrial::onConfigChanged);
 }
 
-void ConnectionTrial::connected()
+QVariantMap ConnectionTrial::current() const
 {
-    if (m_timer.isActive())
-        qInfo().noquote() << "[ConnectionTrial] Connected with the remote broker settings : kept";
-    m_timer.stop();
-    m_lastConnected.clear();
+    QVariantMap values;
     for (const QString& key : keys())
-        m_lastConnected.insert(key, m_config.get(key));
+        values.insert(key, m_config.get(key));
+    return values;
 }
 
-void ConnectionTrial::tryRemoteChange(const QVariantMap& changes)
+bool ConnectionTrial::touchesKeys(const QVariantMap& changes)
 {
-    // Never connected yet: there is nothing known to work to go back to.
-    if (m_lastConnected.isEmpty())
+    for (const QString& key : keys())
+        if (changes.contains(key))
+            return true;
+    return false;
+}
+
+QVariantMap ConnectionTrial::applyRemoteChange(const QJsonObject& change)
+{
+    m_changing = true;
+    const QVariantMap changes = m_config.fromJson(change);
+    m_changing = false;
+    if (!touchesKeys(changes))
+        return changes;
+    // A second change during a trial starts a trial of its own; the settings to go back to stay
+    // those that last proved themselves.
+    m_onGood = false;
+    m_tried = current();
+    m_statusEchoed = m_serviceHeard = false;
+    qInfo().noquote() << QString("[ConnectionTrial] Trying the remote broker settings, %1 s at a time")
+                             .arg(m_timer.interval() / 1000.0);
+    m_timer.start();
+    return changes;
+}
+
+void ConnectionTrial::connected()
+{
+    m_statusEchoed = m_serviceHeard = false;
+}
+
+void ConnectionTrial::statusEchoed()
+{
+    m_statusEchoed = true;
+    proveIfDone();
+}
+
+void ConnectionTrial::serviceHeard()
+{
+    m_serviceHeard = true;
+    proveIfDone();
+}
+
+void ConnectionTrial::proveIfDone()
+{
+    if (!m_statusEchoed || !m_serviceHeard)
         return;
-    for (const QString& key : keys()) {
-        if (changes.contains(key)) {
-            qInfo().noquote() << QString("[ConnectionTrial] Trying the remote broker settings for %1 s")
-                                     .arg(m_timer.interval() / 1000.0);
-            m_timer.start();
-            return;
+    if (m_timer.isActive()) {
+        m_timer.stop();
+        if (m_onGood) {
+            QStringList restored;
+            for (const QString& key : keys())
+                if (m_tried.value(key) != m_good.value(key))
+                    restored << key;
+            // Names only: the password is among them.
+            qWarning().noquote() << "[ConnectionTrial] WARN: The remote broker settings never proved "
+                                    "themselves, back on those that last worked : " +
+                                        restored.join(", ");
+            emit rolledBack(restored);
+        } else {
+            qInfo().noquote() << "[ConnectionTrial] The remote broker settings proved themselves : kept";
         }
+        m_tried.clear();
+        m_onGood = false;
     }
+    m_good = current();
 }
 
 void ConnectionTrial::onConfigChanged(const QVariantMap& changes)
 {
-    if (m_rollingBack || !m_timer.isActive())
+    if (m_changing || !touchesKeys(changes))
         return;
-    for (const QString& key : keys()) {
-        if (changes.contains(key)) {
-            // The next remote change starts a trial of its own; any other is not undone.
-            m_timer.stop();
-            return;
-        }
-    }
+    // Whoever changed the file or the screens is in charge: nothing of theirs is undone.
+    m_timer.stop();
+    m_tried.clear();
+    m_onGood = false;
+    m_good = current();
+}
+
+void ConnectionTrial::switchTo(const QVariantMap& settings)
+{
+    QVariantMap values;
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
+        if (m_config.get(it.key()) != it.value())
+            values.insert(it.key(), it.value());
+    m_statusEchoed = m_serviceHeard = false;
+    m_changing = true;
+    m_config.set(values);
+    m_changing = false;
 }
 
 void ConnectionTrial::onTimeout()
 {
-    QVariantMap restore;
-    for (auto it = m_lastConnected.constBegin(); it != m_lastConnected.constEnd(); ++it)
-        if (m_config.get(it.key()) != it.value())
-            restore.insert(it.key(), it.value());
-    if (restore.isEmpty())
-        return;
-    // Names only: the password is among them.
-    qWarning().noquote() << QString("[ConnectionTrial] WARN: Not connected within %1 s with the remote "
-                                    "broker settings, going back to those that last connected : %2")
-                                .arg(m_timer.interval() / 1000.0)
-                                .arg(restore.keys().join(", "));
-    m_rollingBack = true;
-    m_config.set(restore);
-    m_rollingBack = false;
-    emit rolledBack(restore.keys());
+    const QString seconds = QString::number(m_timer.interval() / 1000.0);
+    if (m_onGood) {
+        qWarning().noquote() << QString("[ConnectionTrial] WARN: Not proved within %1 s with the settings "
+                                        "that last worked either, trying the remote broker settings again")
+                                    .arg(seconds);
+        switchTo(m_tried);
+    } else {
+        qWarning().noquote() << QString("[ConnectionTrial] WARN: Not proved within %1 s with the remote "
+                                        "broker settings, trying those that last worked")
+                                    .arg(seconds);
+        switchTo(m_good);
+    }
+    m_onGood = !m_onGood;
+    m_timer.start();
 }

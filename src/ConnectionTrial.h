@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -8,10 +9,12 @@
 class Config;
 
 // A change of the broker settings that arrives over the broker may cut the program off from
-// whoever sent it, for good. Such a change is tried: unless the program has connected with it
-// within kTrialMs, the settings that last connected are put back (and written to the file), as a
-// display's "keep these settings?" does. Changes made any other way (the file, the screens) are
-// not tried, and end a trial under way: whoever made them is in charge.
+// whoever sent it, for good. Such a change is tried: it is kept once the program has proved itself
+// with it (its own status, published on the new connection, has come back through the broker, and
+// the validator service has been heard). Until then, every kTrialMs the program switches between
+// the new settings and those that last proved themselves, and keeps the first that proves itself:
+// a broker that is away for a while rolls back no good change. Changes made any other way (the
+// file, the screens) are not tried, and end a trial under way: whoever made them is in charge.
 class ConnectionTrial : public QObject
 {
     Q_OBJECT
@@ -25,14 +28,19 @@ public:
 
     bool isActive() const { return m_timer.isActive(); }
 
-    // The program is connected with the settings in force: a trial under way has succeeded, and
-    // these are the settings to go back to from now on.
+    // Stores a change that came over the broker (the store's rules for remote changes, all or
+    // nothing) and tries it when it touches a key(); returns the changes stored.
+    QVariantMap applyRemoteChange(const QJsonObject& change);
+    // A new connection with the settings in force: what proved the last one counts no more.
     void connected();
-    // A change that came over the broker and has been stored: tried when it touches a key().
-    void tryRemoteChange(const QVariantMap& changes);
+    // The program's own status, published on this connection, came back through the broker.
+    void statusEchoed();
+    // The validator service was heard on this connection.
+    void serviceHeard();
 
 signals:
-    // The settings that last connected are back in force; keys are those that were put back.
+    // The change was not proved and the settings that last worked did prove themselves again;
+    // keys are those that were put back.
     void rolledBack(const QStringList& keys);
 
 private slots:
@@ -40,8 +48,21 @@ private slots:
     void onTimeout();
 
 private:
+    void proveIfDone();
+    void switchTo(const QVariantMap& settings);
+    QVariantMap current() const;
+    static bool touchesKeys(const QVariantMap& changes);
+
     Config& m_config;
-    QVariantMap m_lastConnected;
+    // The settings that last proved themselves, or those in force before the first remote change.
+    QVariantMap m_good;
+    // The remote change's settings, while on trial.
+    QVariantMap m_tried;
+    // During a trial: the settings in force now are m_good, not m_tried.
+    bool m_onGood = false;
+    bool m_statusEchoed = false;
+    bool m_serviceHeard = false;
+    // The store is being changed by this object (a remote change or a switch).
+    bool m_changing = false;
     QTimer m_timer;
-    bool m_rollingBack = false;
 };

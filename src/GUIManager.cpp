@@ -238,6 +238,7 @@ void GUIManager::initManagers()
     connect(&m_session, &SessionManager::loginWaitSecsChanged, this, &GUIManager::loginWaitSecsChanged);
     connect(&m_session, &SessionManager::lockedOut, this, &GUIManager::onLockedOut);
     connect(&m_remote, &RemoteInterface::connectionRolledBack, this, &GUIManager::onConnectionRolledBack);
+    connect(&m_validator, &manager::Validator::readersReported, &m_remote, &RemoteInterface::serviceHeard);
     connect(&m_remote, &RemoteInterface::connected, this,
             [this] { setTranslatedMessage(QT_TR_NOOP("Connected")); });
     connect(&m_remote, &RemoteInterface::disconnected, this, [this] {
@@ -674,7 +675,7 @@ void GUIManager::onConnectionRolledBack(const QStringList& keys)
 {
     const QDateTime stamp = QDateTime::currentDateTime();
     m_eventLog.push(new Event("General", Event::RemoteConfigRolledBack,
-                              QString("Not connected within %1 s\nRestored : %2\nDate : %3")
+                              QString("Not proved within %1 s\nRestored : %2\nDate : %3")
                                   .arg(ConnectionTrial::kTrialMs / 1000)
                                   .arg(keys.join(", "), stamp.toString(Qt::TextDate)),
                               stamp));

@@ -66,13 +66,20 @@ void RemoteInterface::initMqtt()
         connect(&m_mqtt, &manager::MqttClient::received, this, &RemoteInterface::processMqttMessage),
     };
 
-    m_mqtt.setClientId(
-        QString("%1_%2").arg(QCoreApplication::applicationName()).arg(QCoreApplication::applicationPid()));
+    // With a user name the program has one identity on the broker (the device's broker makes the
+    // user name the client id anyway), so its session outlives a restart: a change sent while it is
+    // away waits there. Without one, each run is a client of its own.
+    const QString user = m_config.get("mqtt/username").toString();
+    m_mqtt.setClientId(user.isEmpty() ? QString("%1_%2")
+                                            .arg(QCoreApplication::applicationName())
+                                            .arg(QCoreApplication::applicationPid())
+                                      : QString("%1_%2").arg(QCoreApplication::applicationName(), user));
+    m_mqtt.setCleanSession(user.isEmpty());
     m_mqtt.setWillTopic(base() + "/status");
     m_mqtt.setWillMessage(R"({"service": false})");
     m_mqtt.setHostname(m_config.get("mqtt/host").toString());
     m_mqtt.setPort(m_config.get("mqtt/port").toUInt());
-    m_mqtt.setUsername(m_config.get("mqtt/username").toString());
+    m_mqtt.setUsername(user);
     m_mqtt.setPassword(m_config.get("mqtt/password").toString());
     m_mqtt.setSecretFields(secretFieldNames());
     // A connection (or attempt) with the old settings is replaced at once; owners see only the
@@ -86,15 +93,31 @@ void RemoteInterface::initMqtt()
 void RemoteInterface::subscribeToTopics()
 {
     const QString b = base();
-    for (const char* sub : {"/info/get", "/status/get", "/config/get", "/config/set"})
+    for (const char* sub : {"/info/get", "/status/get", "/config/get"})
         m_mqtt.subscribe(b + sub, 0);
+    // At least once: with the session kept, a change waits on the broker while the program is away.
+    m_mqtt.subscribe(b + "/config/set", 1);
+    // Its own status coming back proves that what it publishes reaches the broker's readers.
+    m_mqtt.subscribe(b + "/status", 0);
 }
 
-void RemoteInterface::processMqttMessage(const QByteArray& data, const QByteArray& topicBytes)
+void RemoteInterface::processMqttMessage(const QByteArray& data, const QByteArray& topicBytes, bool retained)
 {
     const QString topic = QString::fromUtf8(topicBytes);
     if (!topic.contains(base()))
         return;
+    if (topic == base() + "/status") {
+        if (!retained)
+            m_connectionTrial.statusEchoed();
+        return;
+    }
+    const bool request = topic.contains("/info/get") || topic.contains("/status/get") ||
+                         topic.contains("/config/get") || topic.contains("/config/set");
+    if (request && retained) {
+        // Kept by the broker, it would be applied again at every connection: never a request.
+        warn("WARN: Ignoring a retained request on " + clipped(topic));
+        return;
+    }
     info("Message received : " + clipped(topic));
     qDebug().noquote() << "[GUIManager] Data : " + m_mqtt.loggable(data);
     if (topic.contains("/info/get")) {
@@ -109,7 +132,7 @@ void RemoteInterface::processMqttMessage(const QByteArray& data, const QByteArra
         if (!error.isEmpty())
             warn("WARN: Refusing the configuration change : " + error);
         else
-            m_connectionTrial.tryRemoteChange(m_config.fromJson(doc.object()));
+            m_connectionTrial.applyRemoteChange(doc.object());
     }
 }
 

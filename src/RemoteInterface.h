@@ -31,6 +31,8 @@ public:
     void publishInfo();
     void publishStatus();
     void publishConfig();
+    // The validator service was heard: with the program's own status back, a connection is proved.
+    void serviceHeard() { m_connectionTrial.serviceHeard(); }
 
 signals:
     // The client connected (this object has not announced itself yet) or lost the broker.
@@ -40,7 +42,7 @@ signals:
     void connectionRolledBack(const QStringList& keys);
 
 private slots:
-    void processMqttMessage(const QByteArray& data, const QByteArray& topic);
+    void processMqttMessage(const QByteArray& data, const QByteArray& topic, bool retained);
 
 private:
     void subscribeToTopics();

@@ -1,5 +1,6 @@
 // The trial of broker settings changed over the broker, on its own: which changes are tried, what
-// a failed trial puts back (in the store and the file), and what ends a trial without undoing it.
+// proves one, what a failed trial puts back (in the store and the file), and what ends a trial
+// without undoing it.
 // The real program on real brokers, with the real 30 s, is tst_remoteconnection.
 #include "Common/Config.h"
 #include "ConnectionTrial.h"
@@ -21,16 +22,19 @@ class TestConnectionTrial : public QObject
 private slots:
     void init();
     void cleanup();
-    void remoteChangeNotConnectedIsRolledBack_data();
-    void remoteChangeNotConnectedIsRolledBack();
-    void connectedInTimeIsKept();
+    void notProvedIsRolledBack_data();
+    void notProvedIsRolledBack();
+    void provedIsKept();
+    void goodChangeOutlastsAnAbsentBroker();
     void otherChangesAreNotTried_data();
     void otherChangesAreNotTried();
-    void secondRemoteChangeGoesBackToTheLastConnected();
-    void nothingToGoBackToBeforeTheFirstConnection();
+    void secondRemoteChangeGoesBackToTheLastProved();
+    void beforeAnyProofTheSettingsBeforeAreTheWayBack();
 
 private:
     QVariantMap fileValues() const;
+    static QJsonObject change(const char* json);
+    static void prove(ConnectionTrial& trial);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Config> m_config;
@@ -58,72 +62,118 @@ QVariantMap TestConnectionTrial::fileValues() const
     return values;
 }
 
-void TestConnectionTrial::remoteChangeNotConnectedIsRolledBack_data()
+QJsonObject TestConnectionTrial::change(const char* json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+void TestConnectionTrial::prove(ConnectionTrial& trial)
+{
+    trial.connected();
+    trial.statusEchoed();
+    trial.serviceHeard();
+}
+
+void TestConnectionTrial::notProvedIsRolledBack_data()
 {
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<QStringList>("restored");
     QTest::newRow("port") << QByteArray(R"({"mqtt": {"port": 1884}})") << QStringList{"mqtt/port"};
     QTest::newRow("host") << QByteArray(R"({"mqtt": {"host": "depot.example"}})") << QStringList{"mqtt/host"};
-    QTest::newRow("password") << QByteArray(R"({"mqtt": {"password": "wrong"}})")
-                              << QStringList{"mqtt/password"};
-    QTest::newRow("user name and base, with another key")
-        << QByteArray(R"({"mqtt": {"username": "ui", "base": "other/ui"}, "gui": {"locale": "en_US"}})")
-        << QStringList{"mqtt/base", "mqtt/username"};
+    QTest::newRow("password, with another key")
+        << QByteArray(R"({"mqtt": {"password": "wrong"}, "gui": {"locale": "en_US"}})")
+        << QStringList{"mqtt/password"};
 }
 
-void TestConnectionTrial::remoteChangeNotConnectedIsRolledBack()
+void TestConnectionTrial::notProvedIsRolledBack()
 {
     QFETCH(QByteArray, change);
     QFETCH(QStringList, restored);
     ConnectionTrial trial(*m_config, kTrialMs);
-    trial.connected();
+    prove(trial);
     const QVariantMap before = fileValues();
     QSignalSpy rolledBack(&trial, &ConnectionTrial::rolledBack);
     QSignalSpy changed(m_config.get(), &Config::configChanged);
     LogCapture log;
 
-    trial.tryRemoteChange(m_config->fromJson(QJsonDocument::fromJson(change).object()));
+    trial.applyRemoteChange(QJsonDocument::fromJson(change).object());
     QVERIFY(trial.isActive());
     QVERIFY(fileValues() != before);
-    QVERIFY(rolledBack.wait(kTrialMs + 2000));
-    QCOMPARE(rolledBack.count(), 1);
-    QCOMPARE(rolledBack.at(0).at(0).toStringList(), restored);
+    // Connected, and the service heard, but its own status never came back: not proved.
+    trial.connected();
+    trial.serviceHeard();
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, kTrialMs + 2000);
     // One notification puts back every key, so the program reconnects once; the file follows.
-    QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.at(1).at(0).toMap().keys(), restored);
     QCOMPARE(fileValues(), before);
     QCOMPARE(m_config->get("mqtt/password").toString(), QString("old-secret"));
+    // Rolled back once the settings that last worked prove themselves again.
+    QCOMPARE(rolledBack.count(), 0);
+    prove(trial);
+    QCOMPARE(rolledBack.count(), 1);
+    QCOMPARE(rolledBack.at(0).at(0).toStringList(), restored);
+    QVERIFY(!trial.isActive());
     // Only what was not about the connection stays.
     if (change.contains("locale"))
         QCOMPARE(m_config->get("gui/locale").toString(), QString("en_US"));
     const QStringList warnings = log.texts(QtWarningMsg);
-    QCOMPARE(warnings.size(), 1);
-    QCOMPARE(warnings.first(), "[ConnectionTrial] WARN: Not connected within 0.3 s with the remote broker "
-                               "settings, going back to those that last connected : " +
-                                   restored.join(", "));
+    QCOMPARE(warnings,
+             (QStringList{"[ConnectionTrial] WARN: Not proved within 0.3 s with the remote broker "
+                          "settings, trying those that last worked",
+                          "[ConnectionTrial] WARN: The remote broker settings never proved themselves, "
+                          "back on those that last worked : " +
+                              restored.join(", ")}));
     QVERIFY(!log.contains("old-secret") && !log.contains("wrong"));
-    QVERIFY(!trial.isActive());
+    QTest::qWait(kTrialMs * 2);
+    QCOMPARE(changed.count(), 2);
 }
 
-void TestConnectionTrial::connectedInTimeIsKept()
+void TestConnectionTrial::provedIsKept()
 {
     ConnectionTrial trial(*m_config, kTrialMs);
-    trial.connected();
+    prove(trial);
     QSignalSpy rolledBack(&trial, &ConnectionTrial::rolledBack);
-    trial.tryRemoteChange(
-        m_config->fromJson(QJsonDocument::fromJson(R"({"mqtt": {"port": 1884}})").object()));
-    QTest::qWait(kTrialMs / 2);
+    trial.applyRemoteChange(change(R"({"mqtt": {"port": 1884}})"));
+    // Half a proof, and a proof spread over two connections, are none.
+    trial.statusEchoed();
     trial.connected();
+    trial.serviceHeard();
+    QVERIFY(trial.isActive());
+    trial.statusEchoed();
     QVERIFY(!trial.isActive());
     QTest::qWait(kTrialMs * 2);
     QCOMPARE(rolledBack.count(), 0);
     QCOMPARE(m_config->get("mqtt/port").toInt(), 1884);
 
     // The kept settings are the ones to go back to from now on.
-    trial.tryRemoteChange(
-        m_config->fromJson(QJsonDocument::fromJson(R"({"mqtt": {"port": 1885}})").object()));
-    QVERIFY(rolledBack.wait(kTrialMs + 2000));
-    QCOMPARE(m_config->get("mqtt/port").toInt(), 1884);
+    trial.applyRemoteChange(change(R"({"mqtt": {"port": 1885}})"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_config->get("mqtt/port").toInt(), 1884, kTrialMs + 2000);
+    prove(trial);
+    QCOMPARE(rolledBack.count(), 1);
+}
+
+void TestConnectionTrial::goodChangeOutlastsAnAbsentBroker()
+{
+    // Nothing proves itself for two trial periods (the broker is away): the change is tried again
+    // after the settings that last worked, and kept when it proves itself then.
+    ConnectionTrial trial(*m_config, kTrialMs);
+    prove(trial);
+    QSignalSpy rolledBack(&trial, &ConnectionTrial::rolledBack);
+    QSignalSpy changed(m_config.get(), &Config::configChanged);
+    LogCapture log;
+    trial.applyRemoteChange(change(R"({"mqtt": {"password": "new-secret"}})"));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2, kTrialMs + 2000);
+    QCOMPARE(m_config->get("mqtt/password").toString(), QString("old-secret"));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 3, kTrialMs + 2000);
+    QCOMPARE(m_config->get("mqtt/password").toString(), QString("new-secret"));
+    QCOMPARE(fileValues().value("mqtt/password").toString(), QString("new-secret"));
+    prove(trial);
+    QVERIFY(!trial.isActive());
+    QCOMPARE(rolledBack.count(), 0);
+    QCOMPARE(log.texts(QtWarningMsg).last(),
+             "[ConnectionTrial] WARN: Not proved within 0.3 s with the settings "
+             "that last worked either, trying the remote broker settings again");
+    QVERIFY(!log.contains("old-secret") && !log.contains("new-secret"));
 }
 
 void TestConnectionTrial::otherChangesAreNotTried_data()
@@ -134,23 +184,25 @@ void TestConnectionTrial::otherChangesAreNotTried_data()
     QTest::newRow("file edited by hand") << "file";
     QTest::newRow("screen sets the port during a trial") << "set during trial";
     QTest::newRow("file edited by hand during a trial") << "file during trial";
+    QTest::newRow("screen sets the port after a failed trial") << "set after failure";
 }
 
 void TestConnectionTrial::otherChangesAreNotTried()
 {
     QFETCH(QString, how);
     ConnectionTrial trial(*m_config, kTrialMs);
-    trial.connected();
+    prove(trial);
     QSignalSpy rolledBack(&trial, &ConnectionTrial::rolledBack);
-    if (how.endsWith("during trial")) {
-        trial.tryRemoteChange(
-            m_config->fromJson(QJsonDocument::fromJson(R"({"mqtt": {"host": "depot.example"}})").object()));
+    if (how.contains("during trial") || how.contains("after failure")) {
+        trial.applyRemoteChange(change(R"({"mqtt": {"host": "depot.example"}})"));
         QVERIFY(trial.isActive());
     }
+    if (how.contains("after failure"))
+        QTRY_COMPARE_WITH_TIMEOUT(m_config->get("mqtt/host").toString(), QString("localhost"),
+                                  kTrialMs + 2000);
     QSignalSpy changed(m_config.get(), &Config::configChanged);
     if (how == "remote other") {
-        trial.tryRemoteChange(
-            m_config->fromJson(QJsonDocument::fromJson(R"({"gui": {"locale": "en_US"}})").object()));
+        trial.applyRemoteChange(change(R"({"gui": {"locale": "en_US"}})"));
     } else if (how.startsWith("set")) {
         m_config->set("mqtt/port", 1886);
     } else {
@@ -159,37 +211,39 @@ void TestConnectionTrial::otherChangesAreNotTried()
     }
     QTRY_COMPARE(changed.count(), 1);
     QVERIFY(!trial.isActive());
-    QTest::qWait(kTrialMs * 2);
+    QTest::qWait(kTrialMs * 3);
+    QCOMPARE(changed.count(), 1);
     QCOMPARE(rolledBack.count(), 0);
     if (how != "remote other")
         QCOMPARE(m_config->get("mqtt/port").toInt(), 1886);
 }
 
-void TestConnectionTrial::secondRemoteChangeGoesBackToTheLastConnected()
+void TestConnectionTrial::secondRemoteChangeGoesBackToTheLastProved()
 {
     ConnectionTrial trial(*m_config, kTrialMs);
-    trial.connected();
+    prove(trial);
     QSignalSpy rolledBack(&trial, &ConnectionTrial::rolledBack);
-    trial.tryRemoteChange(
-        m_config->fromJson(QJsonDocument::fromJson(R"({"mqtt": {"port": 1884}})").object()));
+    trial.applyRemoteChange(change(R"({"mqtt": {"port": 1884}})"));
     QTest::qWait(kTrialMs / 2);
     // A second try starts its own full trial, and going back skips the first try too.
-    trial.tryRemoteChange(
-        m_config->fromJson(QJsonDocument::fromJson(R"({"mqtt": {"host": "depot.example"}})").object()));
+    trial.applyRemoteChange(change(R"({"mqtt": {"host": "depot.example"}})"));
     QTest::qWait(kTrialMs * 3 / 4);
-    QCOMPARE(rolledBack.count(), 0);
-    QVERIFY(rolledBack.wait(kTrialMs + 2000));
-    QCOMPARE(rolledBack.at(0).at(0).toStringList(), (QStringList{"mqtt/host", "mqtt/port"}));
+    QCOMPARE(m_config->get("mqtt/host").toString(), QString("depot.example"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_config->get("mqtt/host").toString(), QString("localhost"), kTrialMs + 2000);
     QCOMPARE(m_config->get("mqtt/port").toInt(), 1883);
-    QCOMPARE(m_config->get("mqtt/host").toString(), QString("localhost"));
+    prove(trial);
+    QCOMPARE(rolledBack.count(), 1);
+    QCOMPARE(rolledBack.at(0).at(0).toStringList(), (QStringList{"mqtt/host", "mqtt/port"}));
 }
 
-void TestConnectionTrial::nothingToGoBackToBeforeTheFirstConnection()
+void TestConnectionTrial::beforeAnyProofTheSettingsBeforeAreTheWayBack()
 {
+    // The validator service has not been heard since the start: the settings in force before the
+    // change are still one trial period away.
     ConnectionTrial trial(*m_config, kTrialMs);
-    trial.tryRemoteChange(
-        m_config->fromJson(QJsonDocument::fromJson(R"({"mqtt": {"port": 1884}})").object()));
-    QVERIFY(!trial.isActive());
+    trial.applyRemoteChange(change(R"({"mqtt": {"port": 1884}})"));
+    QVERIFY(trial.isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(m_config->get("mqtt/port").toInt(), 1883, kTrialMs + 2000);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionTrial)

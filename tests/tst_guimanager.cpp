@@ -1219,9 +1219,15 @@ void TestGUIManager::ownSubscriptionsOncePerConnection()
         QVERIFY(waitConnected(*gm));
     }
     // Each connection subscribes to each topic once, however often it reconnects.
-    for (const char* topic : {"tessel/ui/config/set", "tessel/zuv/status", "tessel/board/config"})
-        QCOMPARE(log.count(QtInfoMsg, QString("[MqttClient] Subscribing to '%1' with QoS = 0").arg(topic)),
-                 2);
+    const QList<QPair<QString, int>> subscriptions{{"tessel/ui/config/set", 1},
+                                                   {"tessel/ui/status", 0},
+                                                   {"tessel/zuv/status", 0},
+                                                   {"tessel/board/config", 0}};
+    for (const auto& s : subscriptions)
+        QCOMPARE(
+            log.count(QtInfoMsg,
+                      QString("[MqttClient] Subscribing to '%1' with QoS = %2").arg(s.first).arg(s.second)),
+            2);
 }
 
 void TestGUIManager::statusRetainedOverTheWill_data()

@@ -1,8 +1,11 @@
-// Broker settings changed over the broker, on real mosquitto brokers: a change that leaves the
-// program unconnected for 30 s is undone and the program is back on its broker, one that connects
-// is kept, the same change made in the file by hand is not tried. And a screen-saver picture that
-// would block whoever opens it stops neither the screen nor the program's answers (the real
-// program as a process, its window included).
+// Broker settings changed over the broker, on real mosquitto brokers: a change with which the
+// program does not prove itself in 30 s is undone and the program is back on its broker, one that
+// proves itself is kept, even after the broker was away for longer than a trial, the same change
+// made in the file by hand is not tried; what the program cannot prove (its base topic, its user
+// name, the services' topics) is refused, a retained request is never one, and a change sent while
+// the program is away waits for it. And a screen-saver picture that would block whoever opens it
+// stops neither the screen nor the program's answers (the real program as a process, its window
+// included).
 #include "Common/Config.h"
 #include "ConnectionTrial.h"
 #include "GUIManager.h"
@@ -44,6 +47,19 @@ QByteArray portChange(int port)
     return QJsonDocument(QJsonObject{{"mqtt", QJsonObject{{"port", port}}}}).toJson();
 }
 
+// A validator service on that broker, as the program hears it: its status, kept by the broker.
+bool startValidatorService(const BrokerFixture& broker)
+{
+    return broker.publish("tessel/zuv/status", R"({"service": true})", true);
+}
+
+bool makePasswordFile(const QString& path, const QString& user, const QString& password)
+{
+    QProcess tool;
+    tool.start("mosquitto_passwd", {"-b", "-c", path, user, password});
+    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
+
 // Whether the program answers a status request on this broker within timeoutMs.
 bool answersStatus(const BrokerFixture& broker, int timeoutMs)
 {
@@ -79,11 +95,18 @@ private slots:
     void cleanup();
     void remoteChangeThatCutsOffIsRolledBack();
     void remoteChangeThatConnectsIsKept();
+    void goodChangeOutlastsAnAbsentBroker();
     void handEditIsNotTried();
+    void deviceOnlyKeysAreRefused_data();
+    void deviceOnlyKeysAreRefused();
+    void retainedRequestsAreIgnored_data();
+    void retainedRequestsAreIgnored();
+    void changeWaitsWhileTheProgramIsAway();
     void blockingPictureNeverStopsTheScreen();
 
 private:
-    std::unique_ptr<GUIManager> makeManager();
+    std::unique_ptr<GUIManager> makeManager(const BrokerFixture& broker, const QVariantMap& extra = {});
+    std::unique_ptr<GUIManager> makeManager() { return makeManager(m_broker); }
     int rollbackEvents(GUIManager& gm) const;
     int fileValue(const QString& key) const
     {
@@ -99,6 +122,7 @@ void TestRemoteConnection::initTestCase()
 {
     QCoreApplication::setApplicationName("Kestrel");
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
+    QVERIFY(startValidatorService(m_broker));
 }
 
 void TestRemoteConnection::init()
@@ -116,12 +140,15 @@ void TestRemoteConnection::cleanup()
     m_dir.reset();
 }
 
-std::unique_ptr<GUIManager> TestRemoteConnection::makeManager()
+std::unique_ptr<GUIManager> TestRemoteConnection::makeManager(const BrokerFixture& broker,
+                                                              const QVariantMap& extra)
 {
     {
         QSettings file(m_dir->filePath("gui.conf"), QSettings::IniFormat);
-        file.setValue("mqtt/host", m_broker.host());
-        file.setValue("mqtt/port", int(m_broker.port()));
+        file.setValue("mqtt/host", broker.host());
+        file.setValue("mqtt/port", int(broker.port()));
+        for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+            file.setValue(it.key(), it.value());
         file.setValue("gui/deviceId", m_dir->filePath("serialnumber"));
         file.setValue("log/stderr", false);
         file.setValue("log/syslog", false);
@@ -149,7 +176,9 @@ void TestRemoteConnection::remoteChangeThatCutsOffIsRolledBack()
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_broker.publish("tessel/ui/config/set", portChange(nowhere)));
+    // Retained, as a depot tool may send it: taken once, when it comes, and never again at the
+    // connections that follow.
+    QVERIFY(m_broker.publish("tessel/ui/config/set", portChange(nowhere), true));
     QTRY_COMPARE(m_config->get("mqtt/port").toInt(), int(nowhere));
     QCOMPARE(fileValue("mqtt/port"), int(nowhere));
     QTRY_VERIFY(!gm->mqtt().isConnected());
@@ -161,17 +190,26 @@ void TestRemoteConnection::remoteChangeThatCutsOffIsRolledBack()
     QVERIFY2(backMs >= ConnectionTrial::kTrialMs - 1000, qPrintable(QString::number(backMs)));
     QCOMPARE(m_config->get("mqtt/port").toInt(), int(m_broker.port()));
     QCOMPARE(fileValue("mqtt/port"), int(m_broker.port()));
-    QCOMPARE(log.texts(QtWarningMsg).filter("[ConnectionTrial]").size(), 1);
-    QCOMPARE(rollbackEvents(*gm), 1);
+    QTRY_COMPARE(rollbackEvents(*gm), 1);
+    QCOMPARE(log.texts(QtWarningMsg).filter("[ConnectionTrial]").size(), 2);
     // The configuration in force is published as on any connection.
     QVERIFY(config.waitForTopic("tessel/ui/config"));
     QCOMPARE(json(config.messages().last().payload)["mqtt"].toObject()["port"].toInt(), int(m_broker.port()));
+    // It stays, reconnections and all.
+    gm->mqtt().reconnect();
+    QTRY_VERIFY(log.contains("[GUIManager] WARN: Ignoring a retained request on tessel/ui/config/set"));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(answersStatus(m_broker, 3000));
+    QCOMPARE(m_config->get("mqtt/port").toInt(), int(m_broker.port()));
+    QCOMPARE(rollbackEvents(*gm), 1);
+    QVERIFY(m_broker.publish("tessel/ui/config/set", "", true));
 }
 
 void TestRemoteConnection::remoteChangeThatConnectsIsKept()
 {
     BrokerFixture other;
     QVERIFY2(other.start(), qPrintable(other.errorString()));
+    QVERIFY(startValidatorService(other));
     auto gm = makeManager();
     QVERIFY(answersStatus(m_broker, 5000));
     LogCapture log;
@@ -188,6 +226,43 @@ void TestRemoteConnection::remoteChangeThatConnectsIsKept()
     QCOMPARE(log.texts(QtWarningMsg).filter("[ConnectionTrial]"), QStringList());
     QCOMPARE(rollbackEvents(*gm), 0);
     QVERIFY(other.publish("tessel/ui/status", "", true));
+}
+
+void TestRemoteConnection::goodChangeOutlastsAnAbsentBroker()
+{
+    // The depot changes the program's password; the device's broker restarts to take the new one
+    // and stays away for longer than a trial. The password that worked before works no more.
+    const QString passwords = m_dir->filePath("passwd");
+    QVERIFY(makePasswordFile(passwords, "ui", "old-secret"));
+    BrokerFixture broker;
+    QVERIFY2(
+        broker.startWithConfig("listener @PORT@ 127.0.0.1\nallow_anonymous false\npassword_file " + passwords,
+                               "ui", "old-secret"),
+        qPrintable(broker.errorString()));
+    QVERIFY(startValidatorService(broker));
+    auto gm = makeManager(broker, {{"mqtt/username", "ui"}, {"mqtt/password", "old-secret"}});
+    QVERIFY(answersStatus(broker, 5000));
+    LogCapture log;
+
+    QVERIFY(broker.publish("tessel/ui/config/set", R"({"mqtt": {"password": "new-secret"}})"));
+    QTRY_COMPARE(m_config->get("mqtt/password").toString(), QString("new-secret"));
+    broker.stop();
+    QVERIFY(makePasswordFile(passwords, "ui", "new-secret"));
+    QTest::qWait(ConnectionTrial::kTrialMs + 5000);
+    QCOMPARE(m_config->get("mqtt/password").toString(), QString("old-secret"));
+    broker.setCredentials("ui", "new-secret");
+    QVERIFY2(broker.restart(), qPrintable(broker.errorString()));
+    QVERIFY(startValidatorService(broker));
+
+    // Back once the change has its turn again, and kept.
+    QVERIFY2(answersStatus(broker, kBackWithinMs), "not back on its broker");
+    QTRY_VERIFY(log.contains("[ConnectionTrial] The remote broker settings proved themselves : kept"));
+    QCOMPARE(m_config->get("mqtt/password").toString(), QString("new-secret"));
+    QCOMPARE(QSettings(m_config->filename(), QSettings::IniFormat).value("mqtt/password").toString(),
+             QString("new-secret"));
+    QCOMPARE(rollbackEvents(*gm), 0);
+    QVERIFY(!log.contains("old-secret") && !log.contains("new-secret"));
+    QVERIFY(broker.publish("tessel/ui/status", "", true));
 }
 
 void TestRemoteConnection::handEditIsNotTried()
@@ -208,6 +283,96 @@ void TestRemoteConnection::handEditIsNotTried()
     QCOMPARE(fileValue("mqtt/port"), int(nowhere));
     QCOMPARE(log.texts(QtWarningMsg).filter("[ConnectionTrial]"), QStringList());
     QCOMPARE(rollbackEvents(*gm), 0);
+}
+
+void TestRemoteConnection::deviceOnlyKeysAreRefused_data()
+{
+    // Each with another key: one refusal refuses the whole change.
+    QTest::addColumn<QByteArray>("change");
+    QTest::newRow("base topic") << QByteArray(
+        R"({"mqtt": {"base": "tessel/ui2"}, "gui": {"displayOffMin": 7}})");
+    QTest::newRow("user name") << QByteArray(
+        R"({"mqtt": {"username": "other"}, "gui": {"displayOffMin": 7}})");
+    QTest::newRow("validator service's topic")
+        << QByteArray(R"({"topics": {"zuv": "tessel/zvu"}, "gui": {"displayOffMin": 7}})");
+}
+
+void TestRemoteConnection::deviceOnlyKeysAreRefused()
+{
+    QFETCH(QByteArray, change);
+    auto gm = makeManager();
+    QVERIFY(answersStatus(m_broker, 5000));
+    BrokerSubscriber config(m_broker, QStringList{"tessel/ui/config", "tessel/ui2/#"});
+    QVERIFY(config.start());
+    LogCapture log;
+    const QByteArray fileBefore = [&] {
+        QFile f(m_config->filename());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    QVERIFY(m_broker.publish("tessel/ui/config/set", change));
+    QTRY_VERIFY(log.contains("[Config] WARN: Refusing the whole change, nothing stored"));
+    QVERIFY(log.contains("set on the device only"));
+    QCOMPARE(m_config->get("gui/displayOffMin").toInt(), 3);
+    QCOMPARE(m_config->get("mqtt/base").toString(), QString("tessel/ui"));
+    QCOMPARE(m_config->get("mqtt/username").toString(), QString());
+    QCOMPARE(m_config->get("topics/zuv").toString(), QString("tessel/zuv"));
+    QFile file(m_config->filename());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), fileBefore);
+    // Still reached where the change came from; the depot reads the configuration unchanged.
+    QVERIFY(answersStatus(m_broker, 5000));
+    QVERIFY(m_broker.publish("tessel/ui/config/get", "{}"));
+    QVERIFY(config.waitForTopic("tessel/ui/config"));
+    QCOMPARE(json(config.messages().last().payload)["gui"].toObject()["displayOffMin"].toInt(), 3);
+    QVERIFY(config.messages("tessel/ui2/status").isEmpty());
+}
+
+void TestRemoteConnection::retainedRequestsAreIgnored_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("configuration change") << "tessel/ui/config/set" << portChange(1);
+    QTest::newRow("info request") << "tessel/ui/info/get" << QByteArray("{}");
+    QTest::newRow("status request") << "tessel/ui/status/get" << QByteArray("{}");
+    QTest::newRow("configuration request") << "tessel/ui/config/get" << QByteArray("{}");
+}
+
+void TestRemoteConnection::retainedRequestsAreIgnored()
+{
+    QFETCH(QString, topic);
+    QFETCH(QByteArray, payload);
+    // Kept by the broker before the program comes: handed over at each of its connections.
+    QVERIFY(m_broker.publish(topic, payload, true));
+    LogCapture log;
+    auto gm = makeManager();
+    const QString warning = "[GUIManager] WARN: Ignoring a retained request on " + topic;
+    QTRY_COMPARE(log.texts(QtWarningMsg).filter(warning).size(), 1);
+    gm->mqtt().reconnect();
+    QTRY_COMPARE(log.texts(QtWarningMsg).filter(warning).size(), 2);
+    QVERIFY(!log.contains("[GUIManager] Message received : " + topic));
+    QCOMPARE(m_config->get("mqtt/port").toInt(), int(m_broker.port()));
+    QVERIFY(m_broker.publish(topic, "", true));
+    QVERIFY(answersStatus(m_broker, 5000));
+}
+
+void TestRemoteConnection::changeWaitsWhileTheProgramIsAway()
+{
+    BrokerFixture broker;
+    QVERIFY2(broker.start("ui", "ui-secret"), qPrintable(broker.errorString()));
+    QVERIFY(startValidatorService(broker));
+    const QVariantMap login{{"mqtt/username", "ui"}, {"mqtt/password", "ui-secret"}};
+    auto gm = makeManager(broker, login);
+    QVERIFY(answersStatus(broker, 5000));
+    gm.reset();
+    m_config.reset();
+
+    // Sent at least once while the program restarts: the broker keeps it for the program's session.
+    QVERIFY(broker.publish("tessel/ui/config/set", R"({"gui": {"displayOffMin": 7}})", false, 1));
+    gm = makeManager(broker, login);
+    QTRY_COMPARE(m_config->get("gui/displayOffMin").toInt(), 7);
+    QVERIFY(answersStatus(broker, 5000));
+    QVERIFY(broker.publish("tessel/ui/status", "", true));
 }
 
 void TestRemoteConnection::blockingPictureNeverStopsTheScreen()

@@ -156,6 +156,11 @@ QString Config::remoteRefusal(const QString& key, const QVariant& value)
     const QString why = refusal(key, value);
     if (!why.isEmpty())
         return why;
+    // What the program cannot prove from the device: the base topic and the user name decide what
+    // the depot's bridge and the broker's rules let through, the services' topics whom it hears.
+    if (key == QLatin1String("mqtt/base") || key == QLatin1String("mqtt/username") ||
+        key.startsWith(QLatin1String("topics/")))
+        return QStringLiteral("set on the device only");
     if (key == QLatin1String("gui/settingsPin"))
         return pin(value);
     if (key == QLatin1String("gui/screenSaverImg"))
@@ -541,13 +546,15 @@ QVariantMap Config::fromJson(const QJsonObject& object)
             problem(it.value().toString(), QString("expected %1").arg(held.value().typeName()));
             continue;
         }
+        // A value sent back as it is in force is no change, whatever may change it.
+        if (held.value() == value)
+            continue;
         const QString why = remoteRefusal(it.key(), value);
         if (!why.isEmpty()) {
             problem(value.toString(), why);
             continue;
         }
-        if (held.value() != value)
-            changes.insert(it.key(), value);
+        changes.insert(it.key(), value);
     }
     if (!problems.isEmpty()) {
         qWarning().noquote() << "[Config] WARN: Refusing the whole change, nothing stored : " +

@@ -42,7 +42,9 @@ public:
     static QString refusal(const QString& key, const QVariant& value);
     // The same, and what a value from the broker must meet besides: a PIN of 4 to 8 digits, a
     // screen-saver picture that is a resource or a regular file now. A hand-edited file may hold
-    // other PINs, and a picture that comes later (it is checked again when shown).
+    // other PINs, and a picture that comes later (it is checked again when shown). The base topic,
+    // the user name and the services' topics are never taken from the broker: whether the depot
+    // still reaches the program with them cannot be seen from the device.
     static QString remoteRefusal(const QString& key, const QVariant& value);
 
 signals:

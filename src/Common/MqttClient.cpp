@@ -109,6 +109,7 @@ struct MqttClientCallbacks
         MqttClient::Event event;
         event.kind = MqttClient::Event::Message;
         event.topic = QString::fromUtf8(message->topic);
+        event.retained = message->retain;
         // No service sends anything near the limit: a larger payload is not even copied, so no
         // parser ever sees it.
         if (message->payloadlen > MqttClient::kMaxPayloadBytes)
@@ -379,11 +380,12 @@ void MqttClient::onReconnect()
         connect();
 }
 
-void MqttClient::onReceived(const QByteArray& message, const QString& topic)
+void MqttClient::onReceived(const QByteArray& message, const QString& topic, bool retained)
 {
     if (debugEnabled())
-        logDebug("Received on topic: " + clipped(topic) + "\n" + loggable(message));
-    emit received(message, topic.toUtf8());
+        logDebug("Received on topic: " + clipped(topic) + (retained ? " (retained)\n" : "\n") +
+                 loggable(message));
+    emit received(message, topic.toUtf8(), retained);
 }
 
 void MqttClient::onError(ClientError e)
@@ -688,7 +690,7 @@ void MqttClient::handleEvent(const Event& event)
                                                .arg(kMaxPayloadBytes);
             return;
         }
-        onReceived(event.payload, event.topic);
+        onReceived(event.payload, event.topic, event.retained);
         return;
     }
 }

@@ -69,7 +69,9 @@ public slots:
 signals:
     void connected();
     void disconnected();
-    void received(const QByteArray& data, const QByteArray& from);
+    // retained: the broker kept the message and hands it over on subscription; a live message is
+    // never marked so.
+    void received(const QByteArray& data, const QByteArray& from, bool retained);
     void error(const QString& error);
 
 private slots:
@@ -78,7 +80,7 @@ private slots:
     void onStateChanged(manager::MqttClient::State state);
     void onTimeout();
     void onReconnect();
-    void onReceived(const QByteArray& message, const QString& topic);
+    void onReceived(const QByteArray& message, const QString& topic, bool retained);
 
 private:
     // The library's callbacks only queue what happened; the queue is handled once the library call
@@ -100,6 +102,7 @@ private:
     {
         enum Kind { Connack, Disconnect, Message } kind;
         int code = 0;
+        bool retained = false;
         QByteArray payload;
         QString topic;
     };

@@ -280,11 +280,21 @@ void TestConfig::fromJsonRules_data()
         << QByteArray(R"({"gui": 5, "log": {"color": true}})") << QVariantMap{{"log/color", true}};
     QTest::newRow("masked secrets returned unchanged")
         << QByteArray(
-               R"({"mqtt": {"password": "********", "username": "ui"}, "gui": {"settingsPin": "********"}})")
-        << QVariantMap{{"mqtt/username", "ui"}};
+               R"({"mqtt": {"password": "********", "host": "b"}, "gui": {"settingsPin": "********"}})")
+        << QVariantMap{{"mqtt/host", "b"}};
     QTest::newRow("port above 65535 refuses the whole change")
         << QByteArray(R"({"mqtt": {"port": 110263, "host": "b"}})") << QVariantMap{};
     QTest::newRow("port 0 refused") << QByteArray(R"({"mqtt": {"port": 0}})") << QVariantMap{};
+    // Whether the depot still reaches the program with these cannot be seen from the device.
+    QTest::newRow("base topic refuses the whole change")
+        << QByteArray(R"({"mqtt": {"base": "tessel/ui2"}, "gui": {"locale": "en_US"}})") << QVariantMap{};
+    QTest::newRow("user name refused") << QByteArray(R"({"mqtt": {"username": "other"}})") << QVariantMap{};
+    QTest::newRow("service topic refused")
+        << QByteArray(R"({"topics": {"zuv": "tessel/zvu"}})") << QVariantMap{};
+    QTest::newRow("those sent back as they are pass")
+        << QByteArray(R"({"mqtt": {"base": "tessel/ui", "username": ""}, "topics": {"zuv": "tessel/zuv"},)"
+                      R"( "gui": {"locale": "en_US"}})")
+        << QVariantMap{{"gui/locale", "en_US"}};
     QTest::newRow("new secret accepted")
         << QByteArray(R"({"gui": {"settingsPin": "1111"}})") << QVariantMap{{"gui/settingsPin", "1111"}};
 }

@@ -176,6 +176,17 @@ void TestMqttClient::subscribeBeforeFirstConnect()
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("{\n  \"service\": true\n}"));
     QCOMPARE(received.at(0).at(1).toByteArray(), QByteArray("tessel/board/status"));
+    QCOMPARE(received.at(0).at(2).toBool(), false);
+
+    // A message the broker kept is marked as such when a subscription hands it over, and only then.
+    QVERIFY(broker.publish("tessel/board/info", "{}", true));
+    QTRY_COMPARE(received.count(), 2);
+    QCOMPARE(received.at(1).at(2).toBool(), false);
+    client.subscribe("tessel/board/info", 0);
+    QTRY_COMPARE(received.count(), 3);
+    QCOMPARE(received.at(2).at(1).toByteArray(), QByteArray("tessel/board/info"));
+    QCOMPARE(received.at(2).at(2).toBool(), true);
+    QVERIFY(broker.publish("tessel/board/info", "", true));
 }
 
 void TestMqttClient::settingsReachBroker_data()
