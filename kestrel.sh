@@ -3,7 +3,7 @@
 #   ./kestrel.sh run    set up, build, start a local broker, the device simulator and the UI
 #   ./kestrel.sh run --demo   the same with the simulator walking through every passenger screen
 #   ./kestrel.sh test   set up, build and run every test, the gallery's checks (into build/gallery-check)
-#                       and the emulated validator's short run (device-test)
+#                       and every case of the emulated validator (device-test --full)
 #   ./kestrel.sh bench  set up, build and run the benchmarks
 #   ./kestrel.sh gallery  render every screen into docs/gallery (PNG)
 #   ./kestrel.sh package [--arch arm64]  set up, build and make the Debian package in build/package
@@ -320,9 +320,10 @@ test_all() {
   fuzz_each "-runs=${KESTREL_FUZZ_RUNS:-2000}"
   "$ROOT/tools/soak/soak.sh" "$FUZZ_BUILD/kestrel" "$FUZZ_BUILD/tools/soak/kestrel-soak" \
     "$BUILD/tools/kestrel-sim" "$FUZZ_BUILD/soak" "${KESTREL_SOAK_COUNT:-3000}"
-  # The package on the emulated validator: boot, first start, a passenger, the watchdog (the image
-  # made from nothing on a new machine; --full, with the rest, would not fit CI's time).
-  device_test
+  # The package on the emulated validator, every case: boot, first start, a passenger, the technician,
+  # the watchdog, upgrade from the previous release, purge, the sandbox (the image made from nothing
+  # on a new machine).
+  device_test --full
 }
 
 # The long forms: 20 broker restarts after 30 s without one, 200 kills of each file writer.

@@ -689,8 +689,15 @@ void tst_Device::purge()
         m_machine->shell("DEBIAN_FRONTEND=noninteractive apt-get purge -y kestrel 2>&1", 20 * 60 * 1000);
     QVERIFY2(purge.exitCode == 0, qPrintable(purge.out.right(2000)));
     keep("purged");
+    // The broker still runs, and says no: a client that fails for any other reason (no broker at
+    // all, a timeout) proves nothing.
+    const auto running = m_machine->shell("systemctl is-active mosquitto");
+    QVERIFY2(running.out.trimmed() == "active",
+             qPrintable("broker not running: " + running.out + running.err));
     const auto anonymous = m_machine->shell("mosquitto_sub -h 127.0.0.1 -t '#' -C 1 -W 5 2>&1");
     QVERIFY2(anonymous.exitCode != 0, qPrintable("an anonymous client was let in: " + anonymous.out));
+    QVERIFY2(anonymous.out.contains("not authorised"),
+             qPrintable("not refused by the broker: " + anonymous.out));
     note("anonymous client after the purge: " + anonymous.out.trimmed());
     const auto bridges = m_machine->shell("grep -rls '^connection' /etc/mosquitto || true");
     QVERIFY2(bridges.out.trimmed().isEmpty(), qPrintable("bridge left: " + bridges.out));
