@@ -1,8 +1,25 @@
 #include "ConnectionTrial.h"
 
 #include "Common/Config.h"
+#include "Common/FileSync.h"
+#include "Common/StaleFiles.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+
+namespace {
+
+// Settings compared as the file holds them: a value read back from it is text.
+bool sameSettings(const QVariantMap& a, const QVariantMap& b)
+{
+    for (const QString& key : ConnectionTrial::keys())
+        if (a.value(key).toString() != b.value(key).toString())
+            return false;
+    return true;
+}
+
+} // namespace
 
 const QStringList& ConnectionTrial::keys()
 {
@@ -10,13 +27,65 @@ const QStringList& ConnectionTrial::keys()
     return keys;
 }
 
-ConnectionTrial::ConnectionTrial(Config& config, int trialMs, QObject* parent)
-    : QObject(parent), m_config(config), m_good(current())
+ConnectionTrial::ConnectionTrial(Config& config, const QString& stateFile, int trialMs, QObject* parent)
+    : QObject(parent), m_config(config), m_stateFile(stateFile), m_good(current())
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(trialMs);
     connect(&m_timer, &QTimer::timeout, this, &ConnectionTrial::onTimeout);
     connect(&m_config, &Config::configChanged, this, &ConnectionTrial::onConfigChanged);
+    resume();
+}
+
+void ConnectionTrial::resume()
+{
+    if (m_stateFile.isEmpty())
+        return;
+    manager::removeStaleSaveFiles(m_stateFile);
+    QFile file(m_stateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject state = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+    file.close();
+    const QVariantMap good = state.value("good").toObject().toVariantMap();
+    const QVariantMap tried = state.value("tried").toObject().toVariantMap();
+    const QVariantMap now = current();
+    // Only where the trial left the settings: anything else was changed by hand meanwhile.
+    const bool onTried = sameSettings(now, tried);
+    const bool onGood = sameSettings(now, good);
+    if (good.isEmpty() || tried.isEmpty() || sameSettings(good, tried) || (!onTried && !onGood)) {
+        endTrial();
+        return;
+    }
+    for (const QString& key : keys()) {
+        m_good.insert(key, good.value(key));
+        m_tried.insert(key, tried.value(key));
+    }
+    m_onGood = onGood;
+    qInfo().noquote() << "[ConnectionTrial] Going on with the trial of the remote broker settings that a "
+                         "restart cut short";
+    m_timer.start();
+}
+
+void ConnectionTrial::saveState() const
+{
+    if (m_stateFile.isEmpty())
+        return;
+    const QJsonObject state{{"good", QJsonObject::fromVariantMap(m_good)},
+                            {"tried", QJsonObject::fromVariantMap(m_tried)}};
+    const QString error = manager::saveWhole(m_stateFile, QJsonDocument(state).toJson(), false, true);
+    if (!error.isEmpty())
+        qWarning().noquote() << "[ConnectionTrial] WARN: Could not keep the trial across a restart : " +
+                                    m_stateFile + " : " + error;
+}
+
+void ConnectionTrial::endTrial()
+{
+    m_timer.stop();
+    m_tried.clear();
+    m_onGood = false;
+    if (!m_stateFile.isEmpty() && QFile::exists(m_stateFile) && !QFile::remove(m_stateFile))
+        qWarning().noquote() << "[ConnectionTrial] WARN: Could not remove " + m_stateFile;
 }
 
 QVariantMap ConnectionTrial::current() const
@@ -49,6 +118,7 @@ QVariantMap ConnectionTrial::applyRemoteChange(const QJsonObject& change)
     m_statusEchoed = m_serviceHeard = false;
     qInfo().noquote() << QString("[ConnectionTrial] Trying the remote broker settings, %1 s at a time")
                              .arg(m_timer.interval() / 1000.0);
+    saveState();
     m_timer.start();
     return changes;
 }
@@ -89,8 +159,7 @@ void ConnectionTrial::proveIfDone()
         } else {
             qInfo().noquote() << "[ConnectionTrial] The remote broker settings proved themselves : kept";
         }
-        m_tried.clear();
-        m_onGood = false;
+        endTrial();
     }
     m_good = current();
 }
@@ -100,9 +169,8 @@ void ConnectionTrial::onConfigChanged(const QVariantMap& changes)
     if (m_changing || !touchesKeys(changes))
         return;
     // Whoever changed the file or the screens is in charge: nothing of theirs is undone.
-    m_timer.stop();
-    m_tried.clear();
-    m_onGood = false;
+    if (m_timer.isActive())
+        endTrial();
     m_good = current();
 }
 

@@ -23,8 +23,11 @@ public:
     // The settings a connection depends on.
     static const QStringList& keys();
 
+    // A trial under way is kept in stateFile (owner-only: it holds the passwords) and goes on after
+    // a restart, so that a power cut during a trial leaves no unproved settings in force for good.
     // trialMs is for this class's own test; the program always tries for kTrialMs.
-    explicit ConnectionTrial(Config& config, int trialMs = kTrialMs, QObject* parent = nullptr);
+    ConnectionTrial(Config& config, const QString& stateFile, int trialMs = kTrialMs,
+                    QObject* parent = nullptr);
 
     bool isActive() const { return m_timer.isActive(); }
 
@@ -50,10 +53,14 @@ private slots:
 private:
     void proveIfDone();
     void switchTo(const QVariantMap& settings);
+    void resume();
+    void saveState() const;
+    void endTrial();
     QVariantMap current() const;
     static bool touchesKeys(const QVariantMap& changes);
 
     Config& m_config;
+    QString m_stateFile;
     // The settings that last proved themselves, or those in force before the first remote change.
     QVariantMap m_good;
     // The remote change's settings, while on trial.

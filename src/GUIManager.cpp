@@ -71,6 +71,13 @@ QString keptDeviceIdFile(const QString& eventLogFile)
            "/deviceid";
 }
 
+// A trial of broker settings changed over the broker, kept beside the event log.
+QString trialStateFile(const QString& eventLogFile)
+{
+    return QFileInfo(eventLogFile.isEmpty() ? EventManager::defaultFilename() : eventLogFile).absolutePath() +
+           "/connection-trial.json";
+}
+
 QString mapText(const QVariantMap& map)
 {
     QString text = "QMap(";
@@ -119,7 +126,8 @@ GUIManager::GUIManager(Config& config, const QString& eventLogFile, QObject* par
       m_clock(m_mqtt, config.get("topics/device").toString(), nullptr),
       m_session(config, loginStateFile(eventLogFile)),
       m_eventLog(config, eventLogFile.isEmpty() ? EventManager::defaultFilename() : eventLogFile),
-      m_diagnostics(m_deviceId.value(), m_board, m_network, m_validator), m_remote(config, m_mqtt, m_session)
+      m_diagnostics(m_deviceId.value(), m_board, m_network, m_validator),
+      m_remote(config, m_mqtt, m_session, trialStateFile(eventLogFile))
 {
     m_qmlContext = m_engine.rootContext();
     // Their durations are promises to the passenger (3000 ms results) and to the technician

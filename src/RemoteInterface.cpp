@@ -30,8 +30,9 @@ QStringList secretFieldNames()
 } // namespace
 
 RemoteInterface::RemoteInterface(Config& config, manager::MqttClient& mqtt, SessionManager& session,
-                                 QObject* parent)
-    : QObject(parent), m_config(config), m_mqtt(mqtt), m_session(session), m_connectionTrial(config)
+                                 const QString& trialStateFile, QObject* parent)
+    : QObject(parent), m_config(config), m_mqtt(mqtt), m_session(session),
+      m_connectionTrial(config, trialStateFile)
 {
     connect(&m_connectionTrial, &ConnectionTrial::rolledBack, this, &RemoteInterface::connectionRolledBack);
 }

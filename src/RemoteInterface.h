@@ -23,8 +23,9 @@ class RemoteInterface : public QObject
 {
     Q_OBJECT
 public:
+    // trialStateFile keeps a trial of remote broker settings across a restart.
     RemoteInterface(Config& config, manager::MqttClient& mqtt, SessionManager& session,
-                    QObject* parent = nullptr);
+                    const QString& trialStateFile, QObject* parent = nullptr);
 
     // Configures the client from the settings in force and connects it; again after one changes.
     void initMqtt();

@@ -30,9 +30,12 @@ private slots:
     void otherChangesAreNotTried();
     void secondRemoteChangeGoesBackToTheLastProved();
     void beforeAnyProofTheSettingsBeforeAreTheWayBack();
+    void restartDuringTrial_data();
+    void restartDuringTrial();
 
 private:
     QVariantMap fileValues() const;
+    QString stateFile() const { return m_dir->filePath("connection-trial.json"); }
     static QJsonObject change(const char* json);
     static void prove(ConnectionTrial& trial);
 
@@ -89,7 +92,7 @@ void TestConnectionTrial::notProvedIsRolledBack()
 {
     QFETCH(QByteArray, change);
     QFETCH(QStringList, restored);
-    ConnectionTrial trial(*m_config, kTrialMs);
+    ConnectionTrial trial(*m_config, stateFile(), kTrialMs);
     prove(trial);
     const QVariantMap before = fileValues();
     QSignalSpy rolledBack(&trial, &ConnectionTrial::rolledBack);
@@ -130,7 +133,7 @@ void TestConnectionTrial::notProvedIsRolledBack()
 
 void TestConnectionTrial::provedIsKept()
 {
-    ConnectionTrial trial(*m_config, kTrialMs);
+    ConnectionTrial trial(*m_config, stateFile(), kTrialMs);
     prove(trial);
     QSignalSpy rolledBack(&trial, &ConnectionTrial::rolledBack);
     trial.applyRemoteChange(change(R"({"mqtt": {"port": 1884}})"));
@@ -156,7 +159,7 @@ void TestConnectionTrial::goodChangeOutlastsAnAbsentBroker()
 {
     // Nothing proves itself for two trial periods (the broker is away): the change is tried again
     // after the settings that last worked, and kept when it proves itself then.
-    ConnectionTrial trial(*m_config, kTrialMs);
+    ConnectionTrial trial(*m_config, stateFile(), kTrialMs);
     prove(trial);
     QSignalSpy rolledBack(&trial, &ConnectionTrial::rolledBack);
     QSignalSpy changed(m_config.get(), &Config::configChanged);
@@ -190,7 +193,7 @@ void TestConnectionTrial::otherChangesAreNotTried_data()
 void TestConnectionTrial::otherChangesAreNotTried()
 {
     QFETCH(QString, how);
-    ConnectionTrial trial(*m_config, kTrialMs);
+    ConnectionTrial trial(*m_config, stateFile(), kTrialMs);
     prove(trial);
     QSignalSpy rolledBack(&trial, &ConnectionTrial::rolledBack);
     if (how.contains("during trial") || how.contains("after failure")) {
@@ -220,7 +223,7 @@ void TestConnectionTrial::otherChangesAreNotTried()
 
 void TestConnectionTrial::secondRemoteChangeGoesBackToTheLastProved()
 {
-    ConnectionTrial trial(*m_config, kTrialMs);
+    ConnectionTrial trial(*m_config, stateFile(), kTrialMs);
     prove(trial);
     QSignalSpy rolledBack(&trial, &ConnectionTrial::rolledBack);
     trial.applyRemoteChange(change(R"({"mqtt": {"port": 1884}})"));
@@ -240,10 +243,59 @@ void TestConnectionTrial::beforeAnyProofTheSettingsBeforeAreTheWayBack()
 {
     // The validator service has not been heard since the start: the settings in force before the
     // change are still one trial period away.
-    ConnectionTrial trial(*m_config, kTrialMs);
+    ConnectionTrial trial(*m_config, stateFile(), kTrialMs);
     trial.applyRemoteChange(change(R"({"mqtt": {"port": 1884}})"));
     QVERIFY(trial.isActive());
     QTRY_COMPARE_WITH_TIMEOUT(m_config->get("mqtt/port").toInt(), 1883, kTrialMs + 2000);
+}
+
+void TestConnectionTrial::restartDuringTrial_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<int>("port"); // in force once the trial has gone on
+    QTest::newRow("on the change") << "change" << 1883;
+    QTest::newRow("on the settings that last worked") << "good" << 1884;
+    QTest::newRow("edited by hand while the program was off") << "hand edit" << 1890;
+}
+
+void TestConnectionTrial::restartDuringTrial()
+{
+    // A power cut during a trial must not leave unproved settings in force for good.
+    QFETCH(QString, when);
+    QFETCH(int, port);
+    LogCapture log;
+    {
+        ConnectionTrial trial(*m_config, stateFile(), kTrialMs);
+        prove(trial);
+        trial.applyRemoteChange(change(R"({"mqtt": {"port": 1884, "password": "new-secret"}})"));
+        if (when == "good")
+            QTRY_COMPARE_WITH_TIMEOUT(m_config->get("mqtt/port").toInt(), 1883, kTrialMs + 2000);
+        QVERIFY(QFile::exists(stateFile()));
+        // Owner-only: it holds the passwords.
+        QCOMPARE(QFile::permissions(stateFile()) & 0x0077, QFileDevice::Permissions());
+    }
+    // The program starts again with what the file holds.
+    m_config.reset();
+    if (when == "hand edit") {
+        QSettings file(m_dir->filePath("gui.conf"), QSettings::IniFormat);
+        file.setValue("mqtt/port", 1890);
+    }
+    m_config = std::make_unique<Config>(m_dir->filePath("gui.conf"), GUIManager::Defaults);
+    ConnectionTrial trial(*m_config, stateFile(), kTrialMs);
+    QSignalSpy rolledBack(&trial, &ConnectionTrial::rolledBack);
+    QCOMPARE(trial.isActive(), when != "hand edit");
+    QCOMPARE(QFile::exists(stateFile()), when != "hand edit");
+    if (trial.isActive()) {
+        // The next turn of the trial.
+        QTRY_COMPARE_WITH_TIMEOUT(m_config->get("mqtt/port").toInt(), port, kTrialMs + 2000);
+        prove(trial);
+        QCOMPARE(rolledBack.count(), when == "change" ? 1 : 0);
+        QVERIFY(!trial.isActive());
+        QVERIFY(!QFile::exists(stateFile()));
+    }
+    QTest::qWait(kTrialMs * 2);
+    QCOMPARE(m_config->get("mqtt/port").toInt(), port);
+    QVERIFY(!log.contains("old-secret") && !log.contains("new-secret"));
 }
 
 QTEST_GUILESS_MAIN(TestConnectionTrial)

@@ -96,6 +96,7 @@ private slots:
     void remoteChangeThatCutsOffIsRolledBack();
     void remoteChangeThatConnectsIsKept();
     void goodChangeOutlastsAnAbsentBroker();
+    void restartDuringTrialGoesOn();
     void handEditIsNotTried();
     void deviceOnlyKeysAreRefused_data();
     void deviceOnlyKeysAreRefused();
@@ -263,6 +264,23 @@ void TestRemoteConnection::goodChangeOutlastsAnAbsentBroker()
     QCOMPARE(rollbackEvents(*gm), 0);
     QVERIFY(!log.contains("old-secret") && !log.contains("new-secret"));
     QVERIFY(broker.publish("tessel/ui/status", "", true));
+}
+
+void TestRemoteConnection::restartDuringTrialGoesOn()
+{
+    // A power cut a moment after a change that leads nowhere: the next start goes on with the trial.
+    auto gm = makeManager();
+    QVERIFY(answersStatus(m_broker, 5000));
+    const quint16 nowhere = BrokerFixture::freePort();
+    QVERIFY(m_broker.publish("tessel/ui/config/set", portChange(nowhere)));
+    QTRY_COMPARE(m_config->get("mqtt/port").toInt(), int(nowhere));
+    gm.reset();
+    m_config = std::make_unique<Config>(m_dir->filePath("gui.conf"), GUIManager::Defaults);
+    QCOMPARE(m_config->get("mqtt/port").toInt(), int(nowhere));
+    gm = std::make_unique<GUIManager>(*m_config, m_dir->filePath("events.ini"));
+    QVERIFY2(answersStatus(m_broker, kBackWithinMs), "not back on its broker");
+    QCOMPARE(fileValue("mqtt/port"), int(m_broker.port()));
+    QTRY_COMPARE(rollbackEvents(*gm), 1);
 }
 
 void TestRemoteConnection::handEditIsNotTried()

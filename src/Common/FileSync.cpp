@@ -24,12 +24,17 @@ bool syncParentDirectory(const QString& filename)
     return rc == 0;
 }
 
-QString saveWhole(const QString& path, const QByteArray& data, bool inPlaceFallback)
+QString saveWhole(const QString& path, const QByteArray& data, bool inPlaceFallback, bool ownerOnly)
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(inPlaceFallback);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
+    // The temporary file is owner-only until committed; this keeps it so after the rename.
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return file.errorString();
+    }
     if (file.write(data) != data.size()) {
         file.cancelWriting();
         return file.errorString();

@@ -12,8 +12,10 @@ bool syncParentDirectory(const QString& filename);
 
 // Saves `data` whole: written beside `path`, synced, renamed over it and the directory synced,
 // so that a power cut leaves the old file or the new one. With `inPlaceFallback`, where the
-// directory takes no temporary file, the file is written in place instead. Returns the error,
+// directory takes no temporary file, the file is written in place instead. With `ownerOnly` the
+// file is readable by its owner alone from the first byte (it holds a secret). Returns the error,
 // empty on success.
-QString saveWhole(const QString& path, const QByteArray& data, bool inPlaceFallback = false);
+QString saveWhole(const QString& path, const QByteArray& data, bool inPlaceFallback = false,
+                  bool ownerOnly = false);
 
 } // namespace manager
