@@ -136,7 +136,9 @@ void TestRemoteConnection::init()
 
 void TestRemoteConnection::cleanup()
 {
-    QVERIFY(m_broker.publish("tessel/ui/status", "", true));
+    // A test that fails midway leaves nothing retained for the next one.
+    for (const char* topic : {"tessel/ui/status", "tessel/ui/config/set"})
+        QVERIFY(m_broker.publish(topic, "", true));
     m_config.reset();
     m_dir.reset();
 }

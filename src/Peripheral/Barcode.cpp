@@ -14,7 +14,7 @@ BarcodeManager::BarcodeManager(MqttClient& mqtt, const QString& base, QObject* p
 
     addRoute("/info", [this](const QJsonObject& json, const QString&) { onInfoReceived(json); });
     addRoute("/status", [this](const QJsonObject& json, const QString&) { onStatusReceived(json); });
-    addRoute("/barcode", [this](const QJsonObject& json, const QString&) { onBarcodeReceived(json); });
+    addEventRoute("/barcode", [this](const QJsonObject& json, const QString&) { onBarcodeReceived(json); });
     // One wildcard subscription for the whole service.
     m_mqtt.subscribe(m_base + "/#", 0);
 }

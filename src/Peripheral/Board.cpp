@@ -87,7 +87,7 @@ void Board::subscribe()
     addRoute("/display", [this](const QJsonObject& o, const QString& t) { onDisplayReceived(o, t); });
     addRoute("/power", [this](const QJsonObject& o, const QString& t) { onPowerReceived(o, t); });
     addRoute("/audio", [this](const QJsonObject& o, const QString& t) { onAudioReceived(o, t); });
-    addRoute("/event", [this](const QJsonObject& o, const QString& t) { onEventReceived(o, t); });
+    addEventRoute("/event", [this](const QJsonObject& o, const QString& t) { onEventReceived(o, t); });
     subscribeRoutes();
 }
 

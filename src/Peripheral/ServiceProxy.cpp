@@ -13,8 +13,8 @@ ServiceProxy::ServiceProxy(MqttClient& mqtt, const QString& base, QObject* paren
     : QObject(parent), m_mqtt(mqtt), m_base(base)
 {
     QObject::connect(&m_mqtt, &MqttClient::received, this,
-                     [this](const QByteArray& data, const QByteArray& from) {
-                         onMqttReceived(data, QString::fromUtf8(from));
+                     [this](const QByteArray& data, const QByteArray& from, bool retained) {
+                         onMqttReceived(data, QString::fromUtf8(from), retained);
                      });
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { refreshNow(); });
 }
@@ -24,9 +24,14 @@ void ServiceProxy::addRoute(const QString& subTopic, Handler handler)
     m_routes.push_back({m_base + subTopic, std::move(handler)});
 }
 
-void ServiceProxy::addTopicRoute(const QString& topic, Handler handler, bool parsePayload)
+void ServiceProxy::addEventRoute(const QString& subTopic, Handler handler)
 {
-    m_routes.push_back({topic, std::move(handler), true, parsePayload});
+    m_routes.push_back({m_base + subTopic, std::move(handler), false, true, true});
+}
+
+void ServiceProxy::addTopicRoute(const QString& topic, Handler handler, bool parsePayload, bool event)
+{
+    m_routes.push_back({topic, std::move(handler), true, parsePayload, event});
     m_hasTopicRoutes = true;
 }
 
@@ -44,7 +49,7 @@ void ServiceProxy::subscribeRoutes()
         m_mqtt.subscribe(route.topic, 0);
 }
 
-void ServiceProxy::onMqttReceived(const QByteArray& payload, const QString& topic)
+void ServiceProxy::onMqttReceived(const QByteArray& payload, const QString& topic, bool retained)
 {
     if (!topic.contains(m_base) && !m_hasTopicRoutes)
         return;
@@ -61,6 +66,10 @@ void ServiceProxy::onMqttReceived(const QByteArray& payload, const QString& topi
     }
     if (!match)
         return;
+    if (match->event && retained) {
+        logWarning("WARN: Ignoring a retained event on " + clipped(topic));
+        return;
+    }
     if (!match->parsePayload) {
         match->handler(QJsonObject(), topic);
         return;

@@ -28,8 +28,9 @@ public:
     QStringList routedTopics() const;
 
 public slots:
-    // Route one broker message; every proxy sees every message.
-    void onMqttReceived(const QByteArray& payload, const QString& topic);
+    // Route one broker message; every proxy sees every message. A retained one is a state the
+    // broker kept, handed over again at every connection: an event route never takes it.
+    void onMqttReceived(const QByteArray& payload, const QString& topic, bool retained = false);
 
 protected:
     struct Options
@@ -44,9 +45,12 @@ protected:
 
     // Route base + subTopic to the handler; first registered match wins.
     void addRoute(const QString& subTopic, Handler handler);
+    // The same for a topic that tells of a moment (a card scanned, a button pressed), not a state:
+    // a retained copy of it is stale wherever it comes from and is dropped with a warning.
+    void addEventRoute(const QString& subTopic, Handler handler);
     // Route a full topic of another service that this proxy listens to; it is matched exactly and
     // needs no base. Unparsed, the handler gets an empty object and the payload is never read.
-    void addTopicRoute(const QString& topic, Handler handler, bool parsePayload = true);
+    void addTopicRoute(const QString& topic, Handler handler, bool parsePayload = true, bool event = false);
     // Subscribe base + each routed sub-topic at QoS 0 (once; the client renews them).
     void subscribeRoutes();
 
@@ -75,6 +79,7 @@ private:
         Handler handler;
         bool outsideBase = false;
         bool parsePayload = true;
+        bool event = false;
     };
 
     std::vector<Route> m_routes;

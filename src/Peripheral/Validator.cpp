@@ -40,17 +40,18 @@ Validator::Validator(MqttClient& mqtt, const QString& base, QObject* parent)
     addRoute("/info", [this](const QJsonObject& json, const QString&) { onInfoReceived(json); });
     addRoute("/status", [this](const QJsonObject& json, const QString&) { onStatusReceived(json); });
     addRoute("/config", [this](const QJsonObject& json, const QString&) { onConfigReceived(json); });
-    addRoute("/rfid/retry", [this](const QJsonObject&, const QString&) { emit cardRetry(); });
-    addRoute("/rfid/removed", [](const QJsonObject&, const QString&) {});
-    addRoute("/rfid/scanned",
-             [this](const QJsonObject& json, const QString&) { onCardScannedReceived(json); });
-    addRoute("/barcode/scanned",
-             [this](const QJsonObject& json, const QString&) { onBarcodeScannedReceived(json); });
-    addRoute("/barcode/maintenance/scanned",
-             [this](const QJsonObject& json, const QString&) { emit maintenanceBarcodeScanned(json); });
+    addEventRoute("/rfid/retry", [this](const QJsonObject&, const QString&) { emit cardRetry(); });
+    addEventRoute("/rfid/removed", [](const QJsonObject&, const QString&) {});
+    addEventRoute("/rfid/scanned",
+                  [this](const QJsonObject& json, const QString&) { onCardScannedReceived(json); });
+    addEventRoute("/barcode/scanned",
+                  [this](const QJsonObject& json, const QString&) { onBarcodeScannedReceived(json); });
+    addEventRoute("/barcode/maintenance/scanned",
+                  [this](const QJsonObject& json, const QString&) { emit maintenanceBarcodeScanned(json); });
     addTopicRoute(
-        CardRemovedTopic, [this](const QJsonObject&, const QString&) { emit cardRemoved(); }, false);
-    addTopicRoute(CardFoundTopic, [this](const QJsonObject& json, const QString&) { onCardFound(json); });
+        CardRemovedTopic, [this](const QJsonObject&, const QString&) { emit cardRemoved(); }, false, true);
+    addTopicRoute(
+        CardFoundTopic, [this](const QJsonObject& json, const QString&) { onCardFound(json); }, true, true);
     subscribeRoutes();
 }
 

@@ -25,13 +25,19 @@ public:
         QString topic;
     };
 
+    // Sub-topics in eventSubTopics tell of a moment, the others of a state.
     RecordingProxy(MqttClient& mqtt, const QString& base, const Options& options,
-                   const QStringList& subTopics = {"/status", "/info"})
+                   const QStringList& subTopics = {"/status", "/info"},
+                   const QStringList& eventSubTopics = {})
         : ServiceProxy(mqtt, base)
     {
         setOptions(options);
         for (const QString& subTopic : subTopics)
             addRoute(subTopic, [this, subTopic](const QJsonObject& object, const QString& topic) {
+                calls.append({subTopic, object, topic});
+            });
+        for (const QString& subTopic : eventSubTopics)
+            addEventRoute(subTopic, [this, subTopic](const QJsonObject& object, const QString& topic) {
                 calls.append({subTopic, object, topic});
             });
     }
@@ -67,6 +73,7 @@ private slots:
     void parsing_data();
     void parsing();
     void everyProxySeesEveryMessage();
+    void retainedEventsAreStale();
     void subscribesEachRouteOnce();
     void outgoingMessages();
     void nothingSentWhileDisconnected();
@@ -212,6 +219,43 @@ void TestServiceProxy::everyProxySeesEveryMessage()
     QCOMPARE(ethernet.calls.at(0).object, QJsonObject({{"up", true}}));
     QCOMPARE(ethernet.calls.at(0).topic, QString("tessel/network/ethernet/state"));
     QVERIFY(board.calls.isEmpty());
+}
+
+void TestServiceProxy::retainedEventsAreStale()
+{
+    // Kept by the broker, a state is news to a new connection; an event (a card scanned) would
+    // happen again at every connection.
+    BrokerFixture broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QVERIFY(broker.publish("tessel/board/status", R"({"service": true})", true));
+    QVERIFY(broker.publish("tessel/board/event", R"({"name": "old"})", true));
+    MqttClient client;
+    client.setRetryMillis(100);
+    RecordingProxy board(client, "tessel/board", tagged("[Board] "), {"/status"}, {"/event"});
+    board.subscribeRoutes();
+    LogCapture log;
+    for (int connection = 1; connection <= 2; ++connection) {
+        board.calls.clear();
+        if (connection == 2)
+            client.reconnect();
+        else
+            connectClient(client, broker);
+        QTRY_COMPARE(log.texts(QtWarningMsg)
+                         .filter("[Board] WARN: Ignoring a retained event on tessel/board/event")
+                         .size(),
+                     connection);
+        QTRY_COMPARE(board.calls.size(), 1);
+        QCOMPARE(board.calls.at(0).route, QString("/status"));
+    }
+    // Live, it is one, retained or not when published.
+    for (bool retain : {false, true}) {
+        board.calls.clear();
+        QVERIFY(broker.publish("tessel/board/event", R"({"name": "now"})", retain));
+        QTRY_COMPARE(board.calls.size(), 1);
+        QCOMPARE(board.calls.at(0).route, QString("/event"));
+    }
+    QVERIFY(broker.publish("tessel/board/event", "", true));
+    QVERIFY(broker.publish("tessel/board/status", "", true));
 }
 
 void TestServiceProxy::subscribesEachRouteOnce()
