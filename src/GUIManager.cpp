@@ -751,12 +751,9 @@ void GUIManager::initMqtt()
 
 void GUIManager::onConfigChanged(const QVariantMap& changes)
 {
-    QVariantMap shown = changes;
-    for (const QString& key : Config::secretKeys())
-        if (shown.contains(key))
-            shown[key] = Config::secretMask();
-    qDebug().noquote() << "[GUIManager] Config changed : " +
-                              clipped(QJsonDocument(QJsonObject::fromVariantMap(shown)).toJson());
+    qDebug().noquote()
+        << "[GUIManager] Config changed : " +
+               clipped(QJsonDocument(QJsonObject::fromVariantMap(Config::loggable(changes))).toJson());
     // One notification may carry several keys (a file edit, a remote set): each is acted on.
     const auto has = [&changes](const char* key) { return changes.contains(QLatin1String(key)); };
     const auto anyIn = [&changes](const QString& section) {

@@ -862,10 +862,10 @@ void TestGUIManager::remoteConfigSetChecksEveryKey_data()
         << set("gui/screenSaverBg", tooLong)
         << "'" + tooLong.left(300) +
                "... (1025 characters)' for gui/screenSaverBg : expected at most 1024 characters";
+    // A refused secret is masked too: it may be the PIN in force, one digit off.
     QTest::newRow("PIN of 1025 characters")
         << set("gui/settingsPin", tooLong)
-        << "'" + tooLong.left(300) +
-               "... (1025 characters)' for gui/settingsPin : expected at most 1024 characters";
+        << "'********' for gui/settingsPin : expected at most 1024 characters";
     QTest::newRow("text of 1024 characters") << set("gui/screenSaverBg", tooLong.left(1024)) << "";
     QTest::newRow("array for a text")
         << set("gui/locale", QJsonArray{1}) << "'' for gui/locale : expected QString";
@@ -888,12 +888,12 @@ void TestGUIManager::remoteConfigSetChecksEveryKey_data()
     QTest::newRow("base leading /") << set("mqtt/base", "/tessel/ui") << "'/tessel/ui" + level;
     QTest::newRow("base trailing /") << set("mqtt/base", "tessel/ui/") << "'tessel/ui/" + level;
     QTest::newRow("base //") << set("mqtt/base", "tessel//ui") << "'tessel//ui" + level;
-    const QString pin = "' for gui/settingsPin : expected 4 to 8 digits";
+    const QString pin = "'********' for gui/settingsPin : expected 4 to 8 digits";
     QTest::newRow("PIN of 4 digits") << set("gui/settingsPin", "0000") << "";
     QTest::newRow("PIN of 8 digits") << set("gui/settingsPin", "12345678") << "";
-    QTest::newRow("PIN of 3 digits") << set("gui/settingsPin", "123") << "'123" + pin;
-    QTest::newRow("PIN of 9 digits") << set("gui/settingsPin", "123456789") << "'123456789" + pin;
-    QTest::newRow("PIN with a letter") << set("gui/settingsPin", "12a4") << "'12a4" + pin;
+    QTest::newRow("PIN of 3 digits") << set("gui/settingsPin", "123") << pin;
+    QTest::newRow("PIN of 9 digits") << set("gui/settingsPin", "123456789") << pin;
+    QTest::newRow("PIN with a letter") << set("gui/settingsPin", "12a4") << pin;
     // The screen-saver picture: a resource or a regular file, never what blocks whoever opens it.
     const QTemporaryDir& files = pictureFiles();
     const QString picture = "' for gui/screenSaverImg : ";

@@ -173,7 +173,8 @@ namespace {
 void logRefusal(const QString& key, const QVariant& value, const QString& why, const QVariant& kept)
 {
     qCritical().noquote() << QString("[Config] ERROR: Refusing '%1' for %2 : %3, keeping %4")
-                                 .arg(clipped(value.toString()), clipped(key), why, clipped(kept.toString()));
+                                 .arg(Config::loggable(key, value), clipped(key), why,
+                                      Config::loggable(key, kept));
 }
 
 // The value text of every key as written in an INI file. The settings class reads an unquoted
@@ -271,6 +272,24 @@ const QString& Config::secretMask()
 {
     static const QString mask("********");
     return mask;
+}
+
+QString Config::loggable(const QString& key, const QVariant& value)
+{
+    if (!secretKeys().contains(key))
+        return clipped(value.toString());
+    const bool unset =
+        value.isNull() || (value.userType() == QMetaType::QString && value.toString().isEmpty());
+    return unset ? QString() : secretMask();
+}
+
+QVariantMap Config::loggable(const QVariantMap& values)
+{
+    QVariantMap shown = values;
+    for (const QString& key : secretKeys())
+        if (shown.contains(key))
+            shown[key] = loggable(key, shown.value(key));
+    return shown;
 }
 
 void Config::narrowIfSecret()
@@ -393,8 +412,8 @@ QVariantMap Config::readChanges()
         const QVariant value = convertToHeldType(raw, held);
         if (!value.isValid()) {
             qWarning().noquote() << QString("[Config] WARN: Ignoring '%1' for %2 : expected %3, keeping %4")
-                                        .arg(clipped(raw.toString()), clipped(key), held.typeName(),
-                                             clipped(held.toString()));
+                                        .arg(loggable(key, raw), clipped(key), held.typeName(),
+                                             loggable(key, held));
             continue;
         }
         const QString why = refusal(key, value);
@@ -488,12 +507,8 @@ void Config::print() const
     int width = 0;
     for (const QString& key : all)
         width = qMax(width, key.size());
-    for (const QString& key : all) {
-        QString value = get(key).toString();
-        if (secretKeys().contains(key) && !value.isEmpty())
-            value = secretMask();
-        qInfo().noquote() << QString("[Config]  %1 : %2").arg(key, -width).arg(clipped(value));
-    }
+    for (const QString& key : all)
+        qInfo().noquote() << QString("[Config]  %1 : %2").arg(key, -width).arg(loggable(key, get(key)));
 }
 
 QJsonObject Config::toJson() const
@@ -535,7 +550,7 @@ QVariantMap Config::fromJson(const QJsonObject& object)
         if (secretKeys().contains(it.key()) && it.value().toString() == secretMask())
             continue;
         const auto problem = [&](const QString& shown, const QString& why) {
-            problems << QString("'%1' for %2 : %3").arg(clipped(shown), it.key(), why);
+            problems << QString("'%1' for %2 : %3").arg(shown, it.key(), why);
         };
         if (it.value().isNull() || it.value().userType() == QMetaType::Nullptr) {
             problem(QStringLiteral("null"), QString("expected %1").arg(held.value().typeName()));
@@ -543,7 +558,7 @@ QVariantMap Config::fromJson(const QJsonObject& object)
         }
         const QVariant value = convertToHeldType(it.value(), held.value());
         if (!value.isValid()) {
-            problem(it.value().toString(), QString("expected %1").arg(held.value().typeName()));
+            problem(loggable(it.key(), it.value()), QString("expected %1").arg(held.value().typeName()));
             continue;
         }
         // A value sent back as it is in force is no change, whatever may change it.
@@ -551,7 +566,7 @@ QVariantMap Config::fromJson(const QJsonObject& object)
             continue;
         const QString why = remoteRefusal(it.key(), value);
         if (!why.isEmpty()) {
-            problem(value.toString(), why);
+            problem(loggable(it.key(), value), why);
             continue;
         }
         changes.insert(it.key(), value);

@@ -34,9 +34,15 @@ public:
     // returns the changes taken.
     QVariantMap fromJson(const QJsonObject& object);
 
-    // Keys whose values never leave the store in the clear (print, JSON publication).
+    // Keys whose values never leave the store in the clear (log lines, JSON publication).
     static const QStringList& secretKeys();
     static const QString& secretMask();
+    // A value as a log line may show it: the mask for a secret key (an unset one stays empty: that
+    // tells no secret), the value clipped otherwise. Every line that shows a setting's value, kept,
+    // refused or changed, takes it from here.
+    static QString loggable(const QString& key, const QVariant& value);
+    // The same for several values (a dump of changes): the secrets masked, the others as they are.
+    static QVariantMap loggable(const QVariantMap& values);
     // Why the value cannot be taken for that key (a port outside 1..65535, a topic with a wildcard,
     // an overlong text); empty when it can. One table of rules, for every way a value arrives.
     static QString refusal(const QString& key, const QVariant& value);

@@ -1,4 +1,5 @@
 #include "Common/MqttClient.h"
+#include "Common/Config.h"
 #include "Common/JsonText.h"
 #include "Common/Logger.h"
 
@@ -63,8 +64,33 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// A member holds a secret when it bears one of the names, in any case, alone or as the last level
+// of a whole key ("mqtt/password").
+bool isSecretName(const QString& member, const QStringList& names)
+{
+    for (const QString& name : names)
+        if (member.compare(name, Qt::CaseInsensitive) == 0 ||
+            member.endsWith('/' + name, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// Whether text may spell one of the names: in any case, or behind an escape ("\u0070assword").
+bool mayMention(const QString& text, const QStringList& names)
+{
+    if (text.contains(QLatin1String("\\u")))
+        return true;
+    for (const QString& name : names)
+        if (text.contains(name, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QJsonValue maskSecrets(const QJsonValue& value, const QStringList& names)
 {
+    // A text may be JSON or "name=value" of its own: one that may name a secret is masked whole.
+    if (value.isString())
+        return mayMention(value.toString(), names) ? QJsonValue(Config::secretMask()) : value;
     if (value.isArray()) {
         QJsonArray array;
         for (const QJsonValue& item : value.toArray())
@@ -75,8 +101,8 @@ QJsonValue maskSecrets(const QJsonValue& value, const QStringList& names)
         return value;
     QJsonObject object = value.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (names.contains(it.key()))
-            it.value() = QStringLiteral("********");
+        if (isSecretName(it.key(), names))
+            it.value() = Config::secretMask();
         else
             it.value() = maskSecrets(it.value(), names);
     }
@@ -156,10 +182,7 @@ void MqttClient::setPort(quint32 port)
 
 QString MqttClient::loggable(const QByteArray& payload) const
 {
-    bool mentioned = false;
-    for (const QString& name : m_secretFields)
-        mentioned = mentioned || payload.contains(name.toUtf8());
-    if (!mentioned)
+    if (m_secretFields.isEmpty() || !mayMention(QString::fromUtf8(payload), m_secretFields))
         return clipped(payload);
     QString error;
     const QJsonDocument doc = JsonText::parse(payload, &error);

@@ -48,8 +48,10 @@ public:
     void setWillQoS(quint8 qos) { willQos = qos; }
     void setWillRetain(bool retain) { willRetain = retain; }
     void setWillTopic(const QString& topic) { willTopic = topic; }
-    // Members of these names are masked wherever a payload is logged (at any depth of a JSON
-    // payload; a payload that mentions one and does not parse is not logged at all).
+    // Members of these names are masked wherever a payload is logged: at any depth of a JSON
+    // payload, in any case, escaped or as the last level of a whole key ("mqtt/password"), and so
+    // is any text within that may name one. A payload that may name one and does not parse is not
+    // logged at all.
     void setSecretFields(const QStringList& names) { m_secretFields = names; }
     // The payload as it may appear in a log line.
     QString loggable(const QByteArray& payload) const;

@@ -671,6 +671,14 @@ void TestMqttClient::secretsMaskedInLoggedPayloads_data()
     QTest::newRow("secret in an array")
         << QByteArray(R"([{"settingsPin": "1234"}])")
         << QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{{"settingsPin", "********"}}}).toJson());
+    QTest::newRow("name in another case")
+        << QByteArray(R"({"MQTT": {"Password": "pw-1"}})")
+        << QString::fromUtf8(
+               QJsonDocument(QJsonObject{{"MQTT", QJsonObject{{"Password", "********"}}}}).toJson());
+    // JSON of its own in a text, the name escaped in it: the text may name a secret.
+    QTest::newRow("escaped name in a text")
+        << QByteArray(R"({"note": "{\"pass\\u0077ord\": \"pw-1\"}", "host": "h"})")
+        << QString::fromUtf8(QJsonDocument(QJsonObject{{"note", "********"}, {"host", "h"}}).toJson());
     QTest::newRow("unparsable, mentions a secret")
         << QByteArray(R"({"password": "pw-1")") << "(19 bytes, not shown)";
     QTest::newRow("no secret") << QByteArray("plain text") << "plain text";
