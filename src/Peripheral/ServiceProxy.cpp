@@ -78,7 +78,7 @@ void ServiceProxy::onMqttReceived(const QByteArray& payload, const QString& topi
     QString error;
     const QJsonDocument doc = JsonText::parse(text, &error);
     if (!error.isEmpty()) {
-        const QString detail = m_options.rawPayloadOnParseError ? clipped(payload) : error;
+        const QString detail = m_options.rawPayloadOnParseError ? m_mqtt.loggable(payload) : error;
         qCritical().noquote() << m_options.logTag + "Failed to parse JSON message: " + detail;
         return;
     }

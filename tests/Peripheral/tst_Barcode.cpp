@@ -35,7 +35,7 @@ private slots:
 private:
     void deliver(const QByteArray& payload, const QString& topic)
     {
-        emit m_client->received(payload, topic.toUtf8());
+        emit m_client->received(payload, topic.toUtf8(), false);
     }
 
     std::unique_ptr<MqttClient> m_client;
@@ -149,12 +149,18 @@ void tst_Barcode::parseError_data()
                                  "... (1048577 bytes)";
     QTest::newRow("deep") << Base + "/status" << QByteArray(100000, '[')
                           << "Failed to parse JSON message: " + QString(300, '[') + "... (100000 bytes)";
+    // A broken configuration QR's OBU address carries a password: the line never shows it.
+    const QByteArray qr = R"({"data": {"validator": {"obc": "https://obu:s3cret@10.0.0.1"})";
+    QTest::newRow("secret in a broken payload")
+        << Base + "/barcode" << qr
+        << QString("Failed to parse JSON message: (%1 bytes, not shown)").arg(qr.size());
 }
 
 void tst_Barcode::parseError()
 {
     QFETCH(QString, topic);
     QFETCH(QByteArray, payload);
+    m_client->setSecretFields({"obc", "password"});
     SignalRecorder recorder(m_barcode.get());
     LogCapture log;
     deliver(payload, topic);

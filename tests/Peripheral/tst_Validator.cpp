@@ -88,7 +88,7 @@ void tst_Validator::cleanup()
 
 void tst_Validator::deliver(const QByteArray& payload, const QString& topic)
 {
-    emit m_client->received(payload, topic.toUtf8());
+    emit m_client->received(payload, topic.toUtf8(), false);
 }
 
 void tst_Validator::statusRules_data()

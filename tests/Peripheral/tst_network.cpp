@@ -159,7 +159,8 @@ void TestNetwork::ethernetStateReachesBoth()
     SignalRecorder ethernetRecorder(network.ethernet());
     LogCapture log;
 
-    emit mqtt.received(R"({"interface": "eth0", "stateStr": "connected"})", "tessel/network/ethernet/state");
+    emit mqtt.received(R"({"interface": "eth0", "stateStr": "connected"})", "tessel/network/ethernet/state",
+                       false);
 
     QCOMPARE(networkRecorder.names(), QStringList());
     QCOMPARE(connectionRecorder.names(), QStringList());
