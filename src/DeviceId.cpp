@@ -41,9 +41,12 @@ void DeviceId::load()
     info("Loading device id from : " + clipped(path));
     QString error;
     QString id = read(path, &error);
-    // The named file, when it has an id, wins over the kept copy.
-    const bool named = !id.isEmpty() || (!error.isEmpty() && QFileInfo::exists(path));
-    if (!named && QFileInfo::exists(m_keptFile)) {
+    // The named file, when it has an id, wins over the kept copy. One without (missing, empty, or
+    // one the service may not read, as a provisioning file of root's) leaves the kept copy in
+    // force: else the first-start page would come back at every start.
+    if (id.isEmpty() && QFileInfo::exists(m_keptFile)) {
+        if (!error.isEmpty() && QFileInfo::exists(path))
+            warn("WARN: Could not load device S/N from file : " + clipped(path) + " (" + error + ")");
         path = m_keptFile;
         info("Loading device id from : " + clipped(path));
         error.clear();

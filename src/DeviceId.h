@@ -8,7 +8,8 @@ class Config;
 // The device's serial number: the first non-empty line of the file that "gui/deviceId" names.
 // Where that file cannot be written (on a device, /etc is read-only to the service), a number
 // typed at first start is kept in the program's data directory instead, and read from there while
-// the named file has none. Logs as GUIManager, whose part of the program it is.
+// the named file gives none (missing, empty or unreadable). Logs as GUIManager, whose part of the
+// program it is.
 class DeviceId : public QObject
 {
     Q_OBJECT
@@ -24,8 +25,8 @@ public:
 
     // At start: removes what an interrupted save left beside the files, then loads.
     void start();
-    // Reads the named file again, or the kept copy when the named file is missing or holds no id;
-    // neither with an id leaves the id as it is.
+    // Reads the named file again, or the kept copy when the named file gives no id (missing, empty,
+    // unreadable); neither with an id leaves the id as it is.
     void load();
     // A new id, written to the file.
     void set(const QString& id);

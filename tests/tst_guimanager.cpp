@@ -2,6 +2,7 @@
 // mosquitto_sub reads what the program asks of them and what it publishes about itself.
 #include "Common/Config.h"
 #include "Common/ImageCache.h"
+#include "DeviceId.h"
 #include "GUIManager.h"
 #include "Model/Event.h"
 #include "support/BrokerFixture.h"
@@ -15,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QQmlContext>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,8 +25,10 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -55,6 +59,21 @@ QByteArray statusMessage(const QString& which, bool readersEnabled)
                    QJsonObject{{"rfid", QJsonObject{{"active", true}, {"state", readersEnabled ? 2 : 1}}},
                                {"barcode", QJsonObject{{"active", true}, {"enabled", readersEnabled}}}});
     return QJsonDocument(message).toJson();
+}
+
+// Root's override of file modes (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH) on or off for the calling
+// thread alone: without it a file of mode 0 is as unreadable to a test run as root as a file of
+// root's is to the service.
+bool setFileModeOverride(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const quint32 override = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    data[0].effective =
+        on ? data[0].effective | (data[0].permitted & override) : data[0].effective & ~override;
+    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 QByteArray result(bool valid, int type, int denyReason)
@@ -192,6 +211,8 @@ private slots:
     void deviceIdStaleSaveFileRemovedAtStart();
     void deviceIdFileRefused_data();
     void deviceIdFileRefused();
+    void deviceIdNamedFileUnreadable_data();
+    void deviceIdNamedFileUnreadable();
     void languageSwitching();
     void textsMadeHereFollowTheLanguage();
     void rebootShutdownAndExit();
@@ -1726,6 +1747,59 @@ void TestGUIManager::deviceIdFileRefused()
     BrokerSubscriber info(m_broker, "tessel/ui/info");
     QVERIFY(info.start());
     QVERIFY(settle(info));
+}
+
+void TestGUIManager::deviceIdNamedFileUnreadable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("kept");
+    // A provisioning file of root's (mode 0600) that the service may not read.
+    QTest::newRow("no permission, kept copy") << "unreadable" << true;
+    QTest::newRow("directory, kept copy") << "directory" << true;
+    QTest::newRow("no printable id, kept copy") << "binary" << true;
+    QTest::newRow("no permission, no kept copy") << "unreadable" << false;
+}
+
+void TestGUIManager::deviceIdNamedFileUnreadable()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, kept);
+    const QString named = m_dir->filePath("serialnumber");
+    const QString keptPath = m_dir->filePath("deviceid");
+    const auto write = [](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    QVERIFY(QFile::remove(named));
+    if (kind == "directory")
+        QVERIFY(QDir(m_dir->path()).mkdir("serialnumber"));
+    else
+        QVERIFY(write(named, kind == "binary" ? "KST\x01\x02-9\n" : "KST-NAMED\n"));
+    if (kind == "unreadable")
+        QVERIFY(QFile::setPermissions(named, {}));
+    if (kept)
+        QVERIFY(write(keptPath, "KST-KEPT\n"));
+    Config config(m_dir->filePath("gui.conf"), GUIManager::Defaults);
+    config.addOverrides({{"gui/deviceId", named}});
+    DeviceId deviceId(config, keptPath);
+
+    LogCapture log;
+    {
+        QVERIFY(setFileModeOverride(false));
+        const auto restore = qScopeGuard([] { setFileModeOverride(true); });
+        QVERIFY(kind != "unreadable" || !QFile(named).open(QIODevice::ReadOnly));
+        deviceId.start();
+    }
+    const QString namedError = "Could not load device S/N from file : " + named + " (";
+    if (kept) {
+        QCOMPARE(deviceId.value(), QString("KST-KEPT"));
+        QCOMPARE(log.count(QtInfoMsg, "[GUIManager] Loading device id from : " + keptPath), 1);
+        QCOMPARE(log.startingWith("[GUIManager] WARN: " + namedError).size(), 1);
+        QCOMPARE(log.texts(QtCriticalMsg), QStringList());
+    } else {
+        QCOMPARE(deviceId.value(), QString());
+        QCOMPARE(log.startingWith("[GUIManager] ERROR: " + namedError + "Permission denied)").size(), 1);
+    }
 }
 
 void TestGUIManager::languageSwitching()

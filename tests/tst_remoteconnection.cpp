@@ -3,15 +3,16 @@
 // proves itself is kept, even after the broker was away for longer than a trial, the same change
 // made in the file by hand is not tried; what the program cannot prove (its base topic, its user
 // name, the services' topics) is refused, a retained request is never one, and a change sent while
-// the program is away waits for it. And a screen-saver picture that would block whoever opens it
-// stops neither the screen nor the program's answers (the real program as a process, its window
-// included).
+// the program is away waits for it. And a screen-saver picture that would block whoever opens it,
+// or decode to a gigabyte, stops neither the screen nor the program's answers (the real program as
+// a process, its window included).
 #include "Common/Config.h"
 #include "ConnectionTrial.h"
 #include "GUIManager.h"
 #include "Model/Event.h"
 #include "support/BrokerFixture.h"
 #include "support/LogCapture.h"
+#include "support/PictureFiles.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -103,7 +104,8 @@ private slots:
     void retainedRequestsAreIgnored_data();
     void retainedRequestsAreIgnored();
     void changeWaitsWhileTheProgramIsAway();
-    void blockingPictureNeverStopsTheScreen();
+    void badPictureNeverStopsTheScreen_data();
+    void badPictureNeverStopsTheScreen();
 
 private:
     std::unique_ptr<GUIManager> makeManager(const BrokerFixture& broker, const QVariantMap& extra = {});
@@ -395,17 +397,36 @@ void TestRemoteConnection::changeWaitsWhileTheProgramIsAway()
     QVERIFY(broker.publish("tessel/ui/status", "", true));
 }
 
-void TestRemoteConnection::blockingPictureNeverStopsTheScreen()
+void TestRemoteConnection::badPictureNeverStopsTheScreen_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
     // As a FIFO: opened for reading, it waits for a writer that never comes.
-    const QString fifo = m_dir->filePath("logo.png");
-    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QTest::newRow("FIFO") << "fifo"
+                          << "not a regular file";
+    // A few bytes of run-length coded BMP: at start, the screen saver page would take a gigabyte.
+    QTest::newRow("16000 x 16000 pixels") << "huge"
+                                          << "16000 x 16000 pixels, more than 4096 x 4096";
+}
+
+void TestRemoteConnection::badPictureNeverStopsTheScreen()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    const QString picture = m_dir->filePath("logo.png");
+    if (kind == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(picture).constData(), 0600) == 0);
+    } else {
+        QFile file(picture);
+        const QByteArray bmp = PictureFiles::bmpRle8({16000, 16000});
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bmp) == bmp.size());
+    }
     QFile conf(m_dir->filePath("gui.conf"));
     QVERIFY(conf.open(QIODevice::WriteOnly));
     conf.write(QString("[mqtt]\nhost=127.0.0.1\nport=%1\n[gui]\ndeviceId=%2\nscreenSaverImg=file://%3\n"
                        "[log]\nsyslog=false\nstderr=true\n")
                    .arg(m_broker.port())
-                   .arg(m_dir->filePath("serialnumber"), fifo)
+                   .arg(m_dir->filePath("serialnumber"), picture)
                    .toUtf8());
     conf.close();
     // The vehicle is off: the screen saver is the screen.
@@ -428,17 +449,17 @@ void TestRemoteConnection::blockingPictureNeverStopsTheScreen()
         QTest::qWait(500);
     }
     QVERIFY2(app.state() == QProcess::Running, err.right(3000).constData());
-    QCOMPARE(err.count("[LocalPicture] WARN: Picture not shown : " + fifo.toUtf8() + " : not a regular file"),
+    QCOMPARE(err.count("[LocalPicture] WARN: Picture not shown : " + picture.toUtf8() + " : " + why.toUtf8()),
              1);
 
-    // And a picture the depot sends as a FIFO is refused, so nothing changes.
+    // And the same picture sent by the depot is refused, so nothing changes.
     BrokerSubscriber config(m_broker, "tessel/ui/config");
     QVERIFY(config.start());
     QVERIFY(m_broker.publish(
         "tessel/ui/config/set",
-        QJsonDocument(QJsonObject{{"gui", QJsonObject{{"screenSaverImg", fifo}}}}).toJson()));
-    QTRY_VERIFY(err.contains("[Config] WARN: Refusing the whole change, nothing stored : '" + fifo.toUtf8() +
-                             "' for gui/screenSaverImg : not a regular file"));
+        QJsonDocument(QJsonObject{{"gui", QJsonObject{{"screenSaverImg", picture}}}}).toJson()));
+    QTRY_VERIFY(err.contains("[Config] WARN: Refusing the whole change, nothing stored : '" +
+                             picture.toUtf8() + "' for gui/screenSaverImg : " + why.toUtf8()));
     QVERIFY(answersStatus(m_broker, 5000));
     QVERIFY(config.messages().isEmpty());
 

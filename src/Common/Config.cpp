@@ -91,6 +91,17 @@ QString host(const QVariant& value)
     return {};
 }
 
+// What the screen saver's Image is given: a resource, or a path read through LocalPicture, which
+// checks the file. Anything else (a relative "file:" URL, "data:", "http:") would reach Qt's own
+// loader, which decodes whatever it finds.
+QString pictureName(const QVariant& value)
+{
+    const QString text = value.toString();
+    if (text.startsWith(QLatin1String("qrc:")) || !LocalPicture::localPath(text).isEmpty())
+        return {};
+    return QStringLiteral("expected a qrc: resource or the path of a picture file");
+}
+
 using Rule = QString (*)(const QVariant&);
 
 // Every key with a rule beyond its type. The limits are those the screens offer (shutdown delay,
@@ -104,6 +115,7 @@ const QHash<QString, Rule>& rules()
         {QStringLiteral("gui/displayOffMin"), [](const QVariant& v) { return range(v, 0, 86400); }},
         {QStringLiteral("gui/animSwitchSec"), [](const QVariant& v) { return range(v, 0, 86400); }},
         {QStringLiteral("mqtt/host"), &host},
+        {QStringLiteral("gui/screenSaverImg"), &pictureName},
         {QStringLiteral("mqtt/base"), &topic},
         {QStringLiteral("topics/barcode"), &topic},
         {QStringLiteral("topics/zuv"), &topic},
@@ -133,8 +145,8 @@ QString pin(const QVariant& value)
     return digits.match(value.toString()).hasMatch() ? QString() : QStringLiteral("expected 4 to 8 digits");
 }
 
-// A picture the screen saver can show: a resource that exists, or a regular file. A FIFO or a
-// device would never end its reading.
+// A picture the screen saver can show: a resource that exists, or a picture file whose header is
+// read (pictureName() has ruled out anything else). A FIFO or a device would never end its reading.
 QString picture(const QVariant& value)
 {
     const QString text = value.toString();
@@ -143,10 +155,7 @@ QString picture(const QVariant& value)
                    ? QString()
                    : QStringLiteral("expected a resource that exists");
     }
-    const QString path = LocalPicture::localPath(text);
-    if (path.isEmpty())
-        return QStringLiteral("expected a qrc: resource or the path of a picture file");
-    return LocalPicture::fileRefusal(path);
+    return LocalPicture::refusal(LocalPicture::localPath(text));
 }
 
 } // namespace

@@ -6,17 +6,11 @@
 #include <QJsonValue>
 #include <QStringList>
 
-#include <algorithm>
-
 namespace manager {
 
 namespace {
 const QString CardRemovedTopic = QStringLiteral("tessel/rfid/card/removed");
 const QString CardFoundTopic = QStringLiteral("tessel/rfid/card/found");
-// A request the reader does not show goes again after this at the earliest, then after twice as
-// long each time, up to the last doubling.
-const int FirstRetryMsec = 500;
-const int RetryDoublings = 6;
 } // namespace
 
 Validator::Validator(MqttClient& mqtt, const QString& base, QObject* parent)
@@ -28,13 +22,19 @@ Validator::Validator(MqttClient& mqtt, const QString& base, QObject* parent)
     setOptions(options);
 
     QObject::connect(&m_mqtt, &MqttClient::disconnected, this, &Validator::onMqttDisconnected);
-    for (ReaderRequests* requests : {&m_rfidRequests, &m_barcodeRequests}) {
-        requests->retry.setSingleShot(true);
-        QObject::connect(&requests->retry, &QTimer::timeout, this, [this, requests] {
-            const bool reported = requests == &m_rfidRequests ? m_rfid.enabled() : m_barcode.enabled();
-            request(*requests, reported, requests->requested.value_or(false));
-        });
-    }
+    m_rfidReader.enableTopic = QStringLiteral("tessel/rfid/enable");
+    m_rfidReader.enablePayload =
+        QJsonDocument(QJsonObject{{"autoread", true}}).toJson(QJsonDocument::Indented);
+    m_rfidReader.disableTopic = QStringLiteral("tessel/rfid/disable");
+    m_barcodeReader.enableTopic = QStringLiteral("tessel/barcode/enable");
+    m_barcodeReader.disableTopic = QStringLiteral("tessel/barcode/disable");
+    for (Reader* reader : {&m_rfidReader, &m_barcodeReader})
+        reader->retry.setSingleShot(true);
+    QObject::connect(&m_rfidReader.retry, &QTimer::timeout, this,
+                     [this] { ask(m_rfidReader, m_rfid.enabled()); });
+    QObject::connect(&m_barcodeReader.retry, &QTimer::timeout, this,
+                     [this] { ask(m_barcodeReader, m_barcode.enabled()); });
+    m_clock.start();
 
     // Registered in subscription order; topics are matched exactly, so the order never decides.
     addRoute("/info", [this](const QJsonObject& json, const QString&) { onInfoReceived(json); });
@@ -204,10 +204,9 @@ void Validator::onMqttDisconnected()
 {
     // Whatever was on its way is lost, or done without a report that could reach us: once
     // connected again, a reader whose last report disagrees is asked at once.
-    for (ReaderRequests* requests : {&m_rfidRequests, &m_barcodeRequests}) {
-        requests->sent.invalidate();
-        requests->repeats = 0;
-        requests->retry.stop();
+    for (Reader* reader : {&m_rfidReader, &m_barcodeReader}) {
+        reader->requests.reset();
+        reader->retry.stop();
     }
     setStatus("offline");
     setReason("MQTT Disconnected", "#0001");
@@ -231,84 +230,61 @@ void Validator::setReason(const QString& reason, const QString& code)
     emit reasonChanged();
 }
 
-// Requests go out against the flags the service last reported; the flags change when the service
-// reports back, never here. A request still on its way counts too: the opposite asked before the
-// service has reported the first (a test pop-up closed at once, a login just after the idle screen
-// asked for the readers) must go out, or the reader would be left as the first request set it.
-bool Validator::needsRequest(bool reported, std::optional<bool> requested, bool enable)
+void Validator::want(Reader& reader, bool reported, bool enable)
 {
-    return reported != enable || (requested.has_value() && *requested != enable);
+    reader.wanted = enable;
+    ask(reader, reported);
 }
 
-int Validator::waitMsec(const ReaderRequests& requests)
+void Validator::ask(Reader& reader, bool reported)
 {
-    return FirstRetryMsec << requests.repeats;
-}
-
-void Validator::request(ReaderRequests& requests, bool reported, bool enable)
-{
-    if (!needsRequest(reported, requests.requested, enable))
+    const qint64 now = m_clock.elapsed();
+    const ReaderRequests::Step step = reader.requests.next(reader.wanted, reported, now);
+    if (step.send == ReaderRequests::Send::Nothing) {
+        if (step.lookAgainMsec < 0)
+            reader.retry.stop();
+        else
+            reader.retry.start(int(step.lookAgainMsec));
         return;
-    if (requests.requested == enable && requests.sent.isValid()) {
-        const qint64 left = waitMsec(requests) - requests.sent.elapsed();
-        if (left > 0) {
-            if (!requests.retry.isActive())
-                requests.retry.start(int(left));
-            return;
-        }
     }
-    if (!publishRequest(requests, enable))
+    const bool enable = step.send == ReaderRequests::Send::Enable;
+    // Not sent (no connection): the timer, if it runs, or the next wish asks again.
+    if (!m_mqtt.publish(enable ? reader.enablePayload : QByteArray(),
+                        enable ? reader.enableTopic : reader.disableTopic, 0, false))
         return;
-    // The same request again, still not shown: the next one waits longer.
-    const bool repeat = requests.requested == enable && requests.sent.isValid();
-    requests.repeats = repeat ? std::min(requests.repeats + 1, RetryDoublings) : 0;
-    requests.requested = enable;
-    requests.sent.start();
-    requests.retry.stop();
-}
-
-bool Validator::publishRequest(const ReaderRequests& requests, bool enable)
-{
-    if (&requests == &m_rfidRequests) {
-        if (enable)
-            return publishJsonTo("tessel/rfid/enable", QJsonObject{{"autoread", true}});
-        return m_mqtt.publish(QByteArray(), "tessel/rfid/disable", 0, false);
-    }
-    return m_mqtt.publish(QByteArray(), enable ? "tessel/barcode/enable" : "tessel/barcode/disable", 0,
-                          false);
+    reader.requests.sent(enable, now);
+    reader.retry.stop();
 }
 
 void Validator::noteReports()
 {
-    const std::pair<ReaderRequests*, bool> readers[] = {{&m_rfidRequests, m_rfid.enabled()},
-                                                        {&m_barcodeRequests, m_barcode.enabled()}};
-    for (const auto& [requests, reported] : readers) {
-        if (requests->requested == reported) {
-            requests->sent.invalidate();
-            requests->repeats = 0;
-            requests->retry.stop();
-        }
+    const std::pair<Reader*, bool> readers[] = {{&m_rfidReader, m_rfid.enabled()},
+                                                {&m_barcodeReader, m_barcode.enabled()}};
+    for (const auto& [reader, reported] : readers) {
+        reader->requests.reported(reported);
+        if (!reader->requests.onItsWay())
+            reader->retry.stop();
     }
 }
 
 void Validator::enableBarcode()
 {
-    request(m_barcodeRequests, m_barcode.enabled(), true);
+    want(m_barcodeReader, m_barcode.enabled(), true);
 }
 
 void Validator::disableBarcode()
 {
-    request(m_barcodeRequests, m_barcode.enabled(), false);
+    want(m_barcodeReader, m_barcode.enabled(), false);
 }
 
 void Validator::enableRfid()
 {
-    request(m_rfidRequests, m_rfid.enabled(), true);
+    want(m_rfidReader, m_rfid.enabled(), true);
 }
 
 void Validator::disableRfid()
 {
-    request(m_rfidRequests, m_rfid.enabled(), false);
+    want(m_rfidReader, m_rfid.enabled(), false);
 }
 
 void Validator::saveConfig()

@@ -4,6 +4,7 @@
 #include "Model/ValidatorBarcode.h"
 #include "Model/ValidatorConfig.h"
 #include "Model/ValidatorRfid.h"
+#include "Peripheral/ReaderRequests.h"
 #include "Peripheral/ServiceProxy.h"
 
 #include <QElapsedTimer>
@@ -11,8 +12,6 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
-
-#include <optional>
 
 namespace manager {
 
@@ -88,27 +87,21 @@ private:
 
     void setStatus(const QString& status);
     void setReason(const QString& reason, const QString& code);
-    // Whether a request for `enable` must go out, given the flag the reader last reported and the
-    // last request sent to it.
-    static bool needsRequest(bool reported, std::optional<bool> requested, bool enable);
-
-    // The requests to one reader.
-    struct ReaderRequests
+    // One reader: what it is wanted to do, the topics that ask it, its requests, and the timer that
+    // decides again while a request waits.
+    struct Reader
     {
-        // The last request published, none before the first.
-        std::optional<bool> requested;
-        // Since it went; invalid once the reader showed it or the connection dropped. While it is
-        // on its way the same request is not sent again: a reader that cannot do it, and says so
-        // at once, is not flooded. Each repeat waits twice as long as the one before.
-        QElapsedTimer sent;
-        int repeats = 0;
-        // Asks again when the wait is over, for a reader that disagreed meanwhile.
+        QString enableTopic;
+        QByteArray enablePayload;
+        QString disableTopic;
+        bool wanted = false;
+        ReaderRequests requests;
         QTimer retry;
     };
-    static int waitMsec(const ReaderRequests& requests);
-    // Publishes the request for `enable` when needsRequest() says so and it is not on its way.
-    void request(ReaderRequests& requests, bool reported, bool enable);
-    bool publishRequest(const ReaderRequests& requests, bool enable);
+    // What the readers' rule asks of the reader now.
+    void want(Reader& reader, bool reported, bool enable);
+    // Sends what the reader's requests call for now, against the flag it last reported.
+    void ask(Reader& reader, bool reported);
     // A report showing a reader as last asked ends the wait for it.
     void noteReports();
 
@@ -121,8 +114,9 @@ private:
     ValidatorConfig m_config;
     ValidatorBarcode m_barcode;
     ValidatorRfid m_rfid;
-    ReaderRequests m_rfidRequests;
-    ReaderRequests m_barcodeRequests;
+    Reader m_rfidReader;
+    Reader m_barcodeReader;
+    QElapsedTimer m_clock; // the requests' time
 };
 
 } // namespace manager

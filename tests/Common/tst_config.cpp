@@ -2,6 +2,7 @@
 #include "Common/Config.h"
 #include "EventManager.h"
 #include "GUIManager.h"
+#include "support/PictureFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,7 @@ private slots:
 private:
     QString path() const { return m_dir->filePath("gui.conf"); }
     QScopedPointer<QTemporaryDir> m_dir;
-    // A FIFO, a directory and a picture, for the screen-saver picture's rule.
+    // A FIFO, a directory and pictures, for the screen-saver picture's rule.
     QTemporaryDir m_files;
 };
 
@@ -98,6 +99,9 @@ void TestConfig::initTestCase()
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QVERIFY(picture.save(m_files.filePath("logo.png")));
+    QFile huge(m_files.filePath("huge.bmp"));
+    const QByteArray hugeBmp = PictureFiles::bmpRle8({16000, 16000});
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.write(hugeBmp) == hugeBmp.size());
 }
 
 void TestConfig::init()
@@ -428,8 +432,20 @@ void TestConfig::textRules_data()
     QTest::newRow("picture on the network") << "gui/screenSaverImg"
                                             << "http://depot.example/logo.png" << true
                                             << "expected a qrc: resource or the path of a picture file";
+    QTest::newRow("picture of 16000 x 16000") << "gui/screenSaverImg" << m_files.filePath("huge.bmp") << true
+                                              << "16000 x 16000 pixels, more than 4096 x 4096";
     // In the file, checked when shown: the picture may come later than the setting.
     QTest::newRow("picture FIFO, set here") << "gui/screenSaverImg" << fifo << false << "";
+    QTest::newRow("picture of 16000 x 16000, set here")
+        << "gui/screenSaverImg" << m_files.filePath("huge.bmp") << false << "";
+    // But never a name Qt's own loader would read: it decodes whatever it finds.
+    QTest::newRow("picture as a relative file URL, set here")
+        << "gui/screenSaverImg"
+        << "file:huge.bmp" << false << "expected a qrc: resource or the path of a picture file";
+    QTest::newRow("picture as a data URL, set here")
+        << "gui/screenSaverImg"
+        << "data:image/png;base64," + QString::fromLatin1(PictureFiles::png({16000, 16000}).toBase64())
+        << false << "expected a qrc: resource or the path of a picture file";
 }
 
 void TestConfig::textRules()

@@ -1,8 +1,11 @@
 // Pictures named by a path in the settings, through a real Image as the screen saver shows them:
 // a regular file is shown at the size asked, anything else is never opened, and the Image waits
-// on its own thread, not the GUI thread.
+// on its own thread, not the GUI thread. A picture is decoded only when its header shows it small
+// enough, whatever its format, and the file is looked at again each time it is shown.
+#include "Common/Config.h"
 #include "Common/LocalPicture.h"
 #include "support/LogCapture.h"
+#include "support/PictureFiles.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -22,10 +25,32 @@ private slots:
     void sourceOfASetting();
     void shownThroughAnImage_data();
     void shownThroughAnImage();
+    void decodedOnlyWhenSmallEnough_data();
+    void decodedOnlyWhenSmallEnough();
+    void checkedAgainWhenShown();
 
 private:
+    // Shows path through an asynchronous Image of 300 x 300: the Image's status (Image.Ready is 1,
+    // Image.Error 3) and the provider's warnings.
+    static int show(const QString& path, QSize* shownSize, QStringList* warnings);
+
     QTemporaryDir m_files;
 };
+
+namespace {
+
+bool write(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QString tooLarge(int width, int height)
+{
+    return QString("%1 x %2 pixels, more than 4096 x 4096").arg(width).arg(height);
+}
+
+} // namespace
 
 void TestLocalPicture::initTestCase()
 {
@@ -40,6 +65,9 @@ void TestLocalPicture::initTestCase()
     QFile text(m_files.filePath("text.png"));
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("not a picture");
+    // A few bytes that decode to 16000 x 16000 pixels, a gigabyte at four bytes a pixel.
+    QVERIFY(write(m_files.filePath("huge.bmp"), PictureFiles::bmpRle8({16000, 16000})));
+    QVERIFY(write(m_files.filePath("huge.png"), PictureFiles::png({16000, 16000})));
 }
 
 void TestLocalPicture::sourceOfASetting_data()
@@ -77,14 +105,12 @@ void TestLocalPicture::shownThroughAnImage_data()
     QTest::newRow("directory") << "dir.png" << false << "not a regular file";
     QTest::newRow("missing") << "none.png" << false << "No such file or directory";
     QTest::newRow("not a picture") << "text.png" << false << "";
+    QTest::newRow("BMP of 16000 x 16000") << "huge.bmp" << false << tooLarge(16000, 16000);
+    QTest::newRow("PNG of 16000 x 16000") << "huge.png" << false << tooLarge(16000, 16000);
 }
 
-void TestLocalPicture::shownThroughAnImage()
+int TestLocalPicture::show(const QString& path, QSize* shownSize, QStringList* warnings)
 {
-    QFETCH(QString, name);
-    QFETCH(bool, shown);
-    QFETCH(QString, why);
-    const QString path = m_files.filePath(name);
     QQmlEngine engine;
     engine.addImageProvider(LocalPicture::kName, new LocalPicture);
     QQmlComponent component(&engine);
@@ -93,17 +119,32 @@ void TestLocalPicture::shownThroughAnImage()
                       QUrl());
     LogCapture log;
     std::unique_ptr<QObject> image(component.beginCreate(engine.rootContext()));
-    QVERIFY2(image, qPrintable(component.errorString()));
+    if (!image) {
+        qWarning().noquote() << component.errorString();
+        return -1;
+    }
     image->setProperty("source", LocalPicture::source(path));
     component.completeCreate();
+    const auto status = [&image] { return image->property("status").toInt(); };
+    if (!QTest::qWaitFor([&] { return status() == 1 || status() == 3; }))
+        return status();
+    *shownSize = QSize(image->property("implicitWidth").toInt(), image->property("implicitHeight").toInt());
+    *warnings = log.texts(QtWarningMsg).filter("[LocalPicture]");
+    return status();
+}
 
-    // Image.Ready is 1, Image.Error 3.
-    QTRY_VERIFY(image->property("status").toInt() == 1 || image->property("status").toInt() == 3);
-    QCOMPARE(image->property("status").toInt(), shown ? 1 : 3);
-    const QStringList warnings = log.texts(QtWarningMsg).filter("[LocalPicture]");
+void TestLocalPicture::shownThroughAnImage()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, shown);
+    QFETCH(QString, why);
+    const QString path = m_files.filePath(name);
+    QSize shownSize;
+    QStringList warnings;
+    const int status = show(path, &shownSize, &warnings);
+    QCOMPARE(status, shown ? 1 : 3);
     if (shown) {
-        QCOMPARE(image->property("implicitWidth").toInt(), 300);
-        QCOMPARE(image->property("implicitHeight").toInt(), 150);
+        QCOMPARE(shownSize, QSize(300, 150));
         QCOMPARE(warnings, QStringList());
     } else {
         QCOMPARE(warnings.size(), 1);
@@ -111,6 +152,79 @@ void TestLocalPicture::shownThroughAnImage()
                  qPrintable(warnings.first()));
         QVERIFY2(warnings.first().endsWith(why), qPrintable(warnings.first()));
     }
+}
+
+void TestLocalPicture::decodedOnlyWhenSmallEnough_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("refusal"); // empty: decoded
+
+    for (const char* format : {"png", "jpeg", "bmp", "ppm", "pgm", "pbm", "xbm", "xpm"})
+        QTest::addRow("%s", format) << PictureFiles::encoded({40, 20}, format) << "";
+    QTest::newRow("gif") << PictureFiles::gif({40, 20}, {40, 20}) << "";
+    QTest::newRow("svg") << PictureFiles::svg({40, 20}) << "";
+
+    // The limit is on each side.
+    QTest::newRow("as wide as allowed") << PictureFiles::encoded({4096, 64}, "png") << "";
+    QTest::newRow("a pixel wider") << PictureFiles::encoded({4097, 64}, "png") << tooLarge(4097, 64);
+    QTest::newRow("a pixel taller") << PictureFiles::encoded({64, 4097}, "png") << tooLarge(64, 4097);
+
+    // Headers that claim 16000 x 16000 over a few bytes, in each format read.
+    const QSize huge(16000, 16000);
+    const QString hugeRefused = tooLarge(16000, 16000);
+    QTest::newRow("PNG header") << PictureFiles::png(huge) << hugeRefused;
+    QTest::newRow("BMP, run-length coded") << PictureFiles::bmpRle8(huge) << hugeRefused;
+    QByteArray jpeg = PictureFiles::encoded({40, 20}, "jpeg");
+    const int frame = jpeg.indexOf("\xff\xc0"); // height and width follow length and precision
+    QVERIFY(frame > 0);
+    jpeg.replace(frame + 5, 4, QByteArray("\x3e\x80\x3e\x80", 4));
+    QTest::newRow("JPEG header") << jpeg << hugeRefused;
+    QTest::newRow("PPM header") << QByteArray("P6\n16000 16000\n255\n") + QByteArray(30, '\0') << hugeRefused;
+    QTest::newRow("XPM header") << QByteArray("/* XPM */\nstatic char* x[] = {\n\"16000 16000 1 1\",\n"
+                                              "\"a c #000000\",\n\"a\"};\n")
+                                << hugeRefused;
+    QTest::newRow("XBM header") << QByteArray("#define x_width 16000\n#define x_height 16000\n"
+                                              "static char x_bits[] = {0x00};\n")
+                                << hugeRefused;
+    QTest::newRow("SVG") << PictureFiles::svg(huge) << hugeRefused;
+    // A one-pixel frame on a screen of 16000 x 16000: the screen is what is allocated.
+    QTest::newRow("GIF screen") << PictureFiles::gif(huge, {1, 1}) << hugeRefused;
+
+    // Formats whose size is not known before decoding are refused at any size: an ICO's directory
+    // says 256 x 256 for a large entry, an SVGZ is inflated whole to find its size.
+    const QString format = "not a PNG, JPEG, BMP, GIF, SVG, PBM, PGM, PPM, XBM or XPM picture";
+    QTest::newRow("ICO whose entry is a large PNG") << PictureFiles::ico(PictureFiles::png(huge)) << format;
+    QTest::newRow("SVGZ") << PictureFiles::gzip(PictureFiles::svg({40, 20})) << format;
+    QTest::newRow("not a picture") << QByteArray("not a picture") << format;
+}
+
+void TestLocalPicture::decodedOnlyWhenSmallEnough()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, refusal);
+    const QString path = m_files.filePath("picture");
+    QVERIFY(write(path, content));
+    // The same rule where a setting is taken and where the picture is shown.
+    QCOMPARE(LocalPicture::refusal(path), refusal);
+    QString error;
+    const QImage image = LocalPicture::read(path, QSize(300, 300), &error);
+    QCOMPARE(error, refusal);
+    QCOMPARE(image.isNull(), !refusal.isEmpty());
+}
+
+void TestLocalPicture::checkedAgainWhenShown()
+{
+    // Accepted when the depot set it, then replaced on disk.
+    const QString path = m_files.filePath("replaced.bmp");
+    QVERIFY(write(path, PictureFiles::encoded({40, 20}, "bmp")));
+    QCOMPARE(Config::remoteRefusal("gui/screenSaverImg", path), QString());
+    QVERIFY(write(path, PictureFiles::bmpRle8({16000, 16000})));
+
+    QSize shownSize;
+    QStringList warnings;
+    QCOMPARE(show(path, &shownSize, &warnings), 3);
+    QCOMPARE(warnings, QStringList{"[LocalPicture] WARN: Picture not shown : " + path + " : " +
+                                   tooLarge(16000, 16000)});
 }
 
 QTEST_MAIN(TestLocalPicture)

@@ -1,6 +1,7 @@
 // A new device without a serial number, on the real program and a real X server: the number is
 // typed on the on-screen keyboard, checked as it is typed, confirmed and written to its file, or,
-// where that file cannot be written, kept in the program's data directory.
+// where that file cannot be written, kept in the program's data directory, and read from there
+// while the file is missing or the program may not read it.
 #include "support/E2eDevice.h"
 #include "support/FirstStartPage.h"
 #include "support/ScreenPixels.h"
@@ -126,6 +127,17 @@ void TestE2eSerialNumber::keptWhereTheFileCannotBeWritten()
     QVERIFY(window.waitForLine("Loading device id from : " + device.dataPath("deviceid")) >= 0);
     QVERIFY2(window.waitForScreen("ScanScreens", 0, 60000), qPrintable(window.errorString()));
     QVERIFY(!QFile::exists(device.path("serialnumber")));
+
+    // A provisioning file of root's (mode 0600) appears where the setting points: the service may
+    // not read it, and the number it kept stays in force.
+    QFile provisioned(device.path("serialnumber"));
+    QVERIFY(provisioned.open(QIODevice::WriteOnly));
+    QVERIFY(provisioned.write("K87654321\n") == 10);
+    provisioned.close();
+    QVERIFY(provisioned.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY2(device.restart(), qPrintable(device.errorString()));
+    QVERIFY(window.waitForLine("Loading device id from : " + device.dataPath("deviceid")) >= 0);
+    QVERIFY2(window.waitForScreen("ScanScreens", 0, 60000), qPrintable(window.errorString()));
 }
 
 QTEST_GUILESS_MAIN(TestE2eSerialNumber)
