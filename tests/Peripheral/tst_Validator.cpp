@@ -53,6 +53,8 @@ private slots:
     void retry_data();
     void retry();
     void rfidRemovedChangesNothing();
+    void retainedEventsIgnored_data();
+    void retainedEventsIgnored();
     void foreignTopicsIgnored_data();
     void foreignTopicsIgnored();
     void cardFound_data();
@@ -398,6 +400,41 @@ void tst_Validator::rfidRemovedChangesNothing()
     deliver(R"({"service": false, "transaction": {"result": true}})", Base + "/rfid/removed");
     QCOMPARE(recorder.names(), QStringList());
     QCOMPARE(m_validator->status(), QString());
+}
+
+void tst_Validator::retainedEventsIgnored_data()
+{
+    // A moment the broker kept would come back at every connection: a stale result on the
+    // passenger's screen, a configuration QR applied again.
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("signal");
+    QTest::newRow("card result") << Base + "/rfid/scanned"
+                                 << QByteArray(R"({"transaction": {"result": true}})") << "ticketValidated";
+    QTest::newRow("barcode result") << Base + "/barcode/scanned"
+                                    << QByteArray(R"({"transaction": {"result": false}})")
+                                    << "ticketValidated";
+    QTest::newRow("configuration QR")
+        << Base + "/barcode/maintenance/scanned" << QByteArray(R"({"validator": {"obc": "http://obu"}})")
+        << "maintenanceBarcodeScanned";
+    QTest::newRow("try again") << Base + "/rfid/retry" << QByteArray("{}") << "cardRetry";
+    QTest::newRow("card found") << "tessel/rfid/card/found" << QByteArray(R"({"uid": "04A1B2"})")
+                                << "cardDetected";
+    QTest::newRow("card removed") << "tessel/rfid/card/removed" << QByteArray() << "cardRemoved";
+}
+
+void tst_Validator::retainedEventsIgnored()
+{
+    QFETCH(QString, topic);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, signal);
+    SignalRecorder recorder(m_validator.get());
+    LogCapture log;
+    emit m_client->received(payload, topic.toUtf8(), true);
+    QCOMPARE(recorder.names(), QStringList());
+    QCOMPARE(log.texts(QtWarningMsg), QStringList{"[Validator] WARN: Ignoring a retained event on " + topic});
+    deliver(payload, topic);
+    QCOMPARE(recorder.names(), QStringList{signal});
 }
 
 void tst_Validator::foreignTopicsIgnored_data()
