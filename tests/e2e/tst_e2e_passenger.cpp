@@ -33,6 +33,9 @@ void TestE2ePassenger::resultsAndReturnToIdle()
     QVERIFY2(device.start(), qPrintable(device.errorString()));
     KestrelWindow& window = device.window();
     QVERIFY2(window.waitForScreen("ScanScreens", 0, 60000), qPrintable(window.errorString()));
+    // The idle screen may show before the reader's enable request has reached the service.
+    QVERIFY2(device.sim().waitForOutput("[Sim] Card reader enabled"),
+             qPrintable(device.sim().output().right(2000)));
 
     struct Tap
     {
@@ -99,6 +102,9 @@ void TestE2ePassenger::languageButtonSwitchesEveryText()
         return window.waitForLine("Language changed : " + language, from) >= 0;
     };
 
+    // The idle screen may show before the reader's enable request has reached the service.
+    QVERIFY2(device.sim().waitForOutput("[Sim] Card reader enabled"),
+             qPrintable(device.sim().output().right(2000)));
     const QImage english = showValid("valid-en");
     QVERIFY2(!english.isNull(), qPrintable(window.errorString()));
 

@@ -21,14 +21,14 @@
 namespace {
 
 // Two full versions of the configuration keys the test reads back: one save writes them all.
-QJsonObject configVersion(int i)
+QVariantMap configVersion(int i)
 {
     const QString v = i % 2 ? QStringLiteral("b") : QStringLiteral("a");
     // A long text makes the file long enough to be torn; a user name has no rule beyond its length.
-    return QJsonObject{
-        {"gui", QJsonObject{{"screenSaverBg", v + "-bg"}, {"shutdownDelaySec", i % 2 ? 120 : 60}}},
-        {"mqtt", QJsonObject{{"username", QString(1000, v.at(0))}}},
-        {"topics", QJsonObject{{"barcode", "x/" + v + "/barcode"}, {"board", "x/" + v + "/board"}}},
+    return QVariantMap{
+        {"gui/screenSaverBg", v + "-bg"},          {"gui/shutdownDelaySec", i % 2 ? 120 : 60},
+        {"mqtt/username", QString(1000, v.at(0))}, {"topics/barcode", "x/" + v + "/barcode"},
+        {"topics/board", "x/" + v + "/board"},
     };
 }
 
@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
     if (kind == "config") {
         Config config(dir.filePath("gui.conf"), GUIManager::Defaults);
         for (int i = 0;; ++i) {
-            config.fromJson(configVersion(i));
+            config.set(configVersion(i));
             if (i == 0)
                 ready();
         }
