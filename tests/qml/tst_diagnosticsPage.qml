@@ -64,12 +64,13 @@ KestrelTestCase {
             { tag: "serial write timeout", value: "ERROR (Write timeout)", colour: Style.levelError },
             { tag: "plain error", value: "ERROR", colour: Style.levelError },
             { tag: "missing", value: "MISSING", colour: Style.levelWarning },
-            { tag: "untested", value: "", colour: Style.levelNone },
+            // A button not yet used still acts: not the grey of a disabled one.
+            { tag: "untested", value: "", colour: Style.levelNone, button: Style.buttonSecondary },
             { tag: "ok", value: "OK", colour: Style.levelOk }
         ];
     }
 
-    // One rule colours the table values and the test buttons alike.
+    // One rule colours the table values and the tested buttons alike.
     function test_resultColour(row) {
         diagnostics.serialPortTest = row.value;
         diagnostics.buzzer = row.value;
@@ -80,7 +81,7 @@ KestrelTestCase {
         compare(serial.text, tr("Diagnostics", row.value));
         verify(Qt.colorEqual(serial.color, row.colour), String(serial.color));
         const button = find(page, "buzzerButton");
-        verify(Qt.colorEqual(button.color, row.colour), String(button.color));
+        verify(Qt.colorEqual(button.color, row.button !== undefined ? row.button : row.colour), String(button.color));
     }
 
     // Every label of the table on one line, in either language.

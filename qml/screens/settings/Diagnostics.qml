@@ -436,7 +436,7 @@ Item {
                     Layout.preferredHeight: 40
                     radius: 4
                     color: Material.accent
-                    textColor: "white"
+                    textColor: Style.accentText
                     fontBold: true
                     text: "Ok"
                     onClicked: {

@@ -103,7 +103,7 @@ Item {
             width: Style.touchTarget
             visible: stack.depth > 1
             icon.source: "qrc:/qml/images/Icons/chevron-left.svg"
-            icon.color: "white"
+            icon.color: Style.accentText
             icon.width: 32
             icon.height: 32
             onClicked: root.back()
@@ -117,7 +117,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: root.title
             elide: Text.ElideRight
-            color: "white"
+            color: Style.accentText
             font.family: Style.fontFamily
             font.pixelSize: 28
         }
@@ -130,7 +130,7 @@ Item {
             height: Style.touchTarget
             width: Style.touchTarget
             icon.source: "qrc:/qml/images/Icons/menu.png"
-            icon.color: "white"
+            icon.color: Style.accentText
             icon.width: 32
             icon.height: 32
             onClicked: options.open()

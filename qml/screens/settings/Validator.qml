@@ -117,7 +117,7 @@ Item {
         height: Math.round(parent.height * 0.1)
         radius: 4
         color: Material.accent
-        textColor: "white"
+        textColor: Style.accentText
         fontSize: 16
         fontBold: true
         letterSpacing: 1.2
