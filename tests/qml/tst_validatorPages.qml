@@ -293,3 +293,8 @@ KestrelTestCase {
         eventLogManager.data = [];
     }
 }
+        // A row says that it unfolds, and then that it folds again.
+        const cue = find(row, "expandCue");
+        verifyShown(cue);
+        verify(cue.pointsDown);
+        verify(!cue.pointsDown);
