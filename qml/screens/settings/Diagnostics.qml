@@ -438,7 +438,7 @@ Item {
                     color: Material.accent
                     textColor: Style.accentText
                     fontBold: true
-                    text: "Ok"
+                    text: qsTr("Ok")
                     onClicked: {
                         manager.diagnostics.serialPort = portBox.currentText;
                         manager.diagnostics.serialFlowCtrl = flowBox.currentIndex;
@@ -453,7 +453,7 @@ Item {
                     color: Style.buttonSecondary
                     textColor: "white"
                     fontBold: true
-                    text: "Cancel"
+                    text: qsTr("Cancel")
                     onClicked: {
                         root.restoreSerialSelection();
                         serialPopup.close();

@@ -197,7 +197,8 @@ Item {
 
         Item {
             objectName: "settingsMenuPage"
-            // Until the depot sets its own PIN, a line over the menu says so; the rows share what is left.
+            // Until the depot sets its own PIN, a line over the menu says so (and who can change it: the
+            // device gives the technician no way); the rows share what is left.
             Rectangle {
                 id: pinNotice
                 objectName: "defaultPinNotice"
@@ -209,11 +210,16 @@ Item {
                 Label {
                     objectName: "defaultPinText"
                     anchors.centerIn: parent
-                    text: qsTr("Default PIN in use: set your own")
+                    width: parent.width - 16
+                    horizontalAlignment: Text.AlignHCenter
+                    text: qsTr("Default PIN in use: ask the depot to set one")
                     color: "black"
                     font.family: Style.fontFamily
                     font.pixelSize: 17
                     font.bold: true
+                    // A longer translation shrinks a little rather than being cut.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 14
                 }
             }
 
