@@ -69,15 +69,18 @@ QtObject {
     readonly property color menuBottom: "#222222"
     readonly property color menuTopLine: "#444444"
     readonly property color placeholder: "#8f8f8f"
+    // A scroll bar's thumb, 3:1 or more on the page (#303030 dark, #fafafa light).
+    readonly property color scrollThumbDark: "#9e9e9e"
+    readonly property color scrollThumbLight: "#616161"
     readonly property color padKey: "black"
     // Buttons: the main action in the accent, the other ones (Back, Check, CLR, a test not yet run) in
     // a colour of their own; grey is kept for a button that does nothing now, so a technician sees
     // which one will act.
     readonly property color buttonSecondary: "#546e7a"
+    readonly property color padFunctionKey: buttonSecondary
     readonly property color buttonDisabledDark: "#3d3d3d"
     readonly property color buttonDisabledTextDark: "#8a8a8a"
     readonly property color buttonDisabledLight: "#e0e0e0"
-    readonly property color padFunctionKey: buttonSecondary
     readonly property color buttonDisabledTextLight: "#9e9e9e"
     readonly property int titleBarHeight: 70
     // Bottom strip kept clear for the version text.

@@ -84,6 +84,31 @@ KestrelTestCase {
         verify(Qt.colorEqual(button.color, row.button !== undefined ? row.button : row.colour), String(button.color));
     }
 
+    // A scroll bar beside the table while, and only while, it is longer than its view, and then
+    // with a thumb shorter than the bar; a pop-up over the page changes nothing.
+    function test_scrollBarOnlyWhenTheTableOverflows() {
+        const page = openDiagnostics();
+        const tables = find(page, "resultTables");
+        const bar = find(tables, "scrollBar");
+        const check = function (when) {
+            const overflows = tables.contentHeight > tables.height + 1;
+            compare(bar.visible, overflows, when + ": " + tables.contentHeight + " px in " + tables.height);
+            if (overflows)
+                verify(find(bar, "scrollThumb").height < bar.height - 1, when + ": the thumb is the whole bar");
+        };
+        check("page");
+        find(page, "buzzerButton").clicked();
+        openedPopup(page, "testDialog");
+        wait(300);
+        check("pop-up");
+        answer(find(page, "testDialog"), true);
+        // Longer than the view, then short enough to fit.
+        for (const extra of [40, -40]) {
+            tables.contentHeight = tables.height + extra;
+            check(extra + " px beyond the view");
+        }
+    }
+
     // Every label of the table on one line, in either language.
     function test_labelsFit() {
         const table = find(openDiagnostics(), "resultTable");

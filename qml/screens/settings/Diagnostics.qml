@@ -154,10 +154,9 @@ Item {
         contentHeight: table.height + 20
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        // Always drawn while the tables are longer than the page: they are cut, and go on.
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: PageScrollBar {
             objectName: "scrollBar"
-            policy: tables.contentHeight > tables.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            flickable: tables
         }
 
         InfoGroup {

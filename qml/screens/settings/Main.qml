@@ -229,6 +229,8 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
+                // The version text keeps its strip below the last row.
+                anchors.bottomMargin: Style.versionStrip
                 model: root.entries
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
