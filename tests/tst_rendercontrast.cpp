@@ -5,6 +5,8 @@
 // colour; its contrast with the background behind it is the text's figure (WCAG 2.1 luminance).
 // High visibility must reach 4.5:1 for every text and 3:1 for the symbol; the default mode's colours
 // are fixed, so its figures are printed, not judged.
+// The technician's buttons and title bar in the accent colour: their texts and icons reach 4.5:1
+// on it in both modes.
 #include "GUIManager.h"
 #include "Model/Transaction.h"
 #include "ShotChecks.h"
@@ -119,6 +121,31 @@ QString sizeOf(QQuickItem* text)
     return QString("%1 px%2").arg(px).arg(text->property("font").value<QFont>().bold() ? " bold" : "");
 }
 
+// The shown item of that name (pop-ups of other pages keep their namesakes hidden).
+QQuickItem* findSeen(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name && seen(item))
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findSeen(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// What a control draws on its fill: its texts, and the icons of its icon buttons.
+void collectMarks(QQuickItem* item, QList<QQuickItem*>& found)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    if (item->inherits("QQuickText") && !item->property("text").toString().trimmed().isEmpty())
+        found << item;
+    if (item->inherits("QQuickToolButton"))
+        found << item->property("contentItem").value<QQuickItem*>();
+    for (QQuickItem* child : item->childItems())
+        collectMarks(child, found);
+}
+
 struct Case
 {
     const char* name;
@@ -172,9 +199,13 @@ private slots:
     void contrast();
     void smallErrorTexts_data();
     void smallErrorTexts();
+    void onTheAccent_data();
+    void onTheAccent();
 
 private:
     bool setHighVisibility(bool on);
+    QQuickItem* settingsShell();
+    QQuickItem* openPage(int entry);
 
     BrokerFixture m_broker;
     QTemporaryDir m_dir;
@@ -373,6 +404,138 @@ void TestRenderContrast::smallErrorTexts()
     QVERIFY(m.pixels > 0);
     QVERIFY2(m.ratio >= kTextContrast, qPrintable(QString("%1:1").arg(m.ratio, 0, 'f', 2)));
     m_manager->setScreen("ScanScreens");
+}
+
+QQuickItem* TestRenderContrast::settingsShell()
+{
+    QQuickItem* loader = findItem(m_window->contentItem(), "screen_Settings");
+    return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+}
+
+// A menu entry's page, once it has stopped moving in.
+QQuickItem* TestRenderContrast::openPage(int entry)
+{
+    QQuickItem* shell = settingsShell();
+    if (!shell)
+        return nullptr;
+    QMetaObject::invokeMethod(shell, "reset");
+    QVariant opened;
+    QMetaObject::invokeMethod(shell, "open", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, entry));
+    auto* stack = shell->property("stack").value<QQuickItem*>();
+    if (!opened.toBool() || !QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }, 5000))
+        return nullptr;
+    return stack->property("currentItem").value<QQuickItem*>();
+}
+
+void TestRenderContrast::onTheAccent_data()
+{
+    QTest::addColumn<bool>("highVisibility");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("control");
+    // Where: the login, a menu entry's index (then a button that leads on, a pop-up opened), the menu.
+    const struct
+    {
+        const char* where;
+        const char* control;
+    } places[] = {
+        {"Login", "loginButton"},        {"0", "titleBar"},       {"0", "configureButton"},
+        {"5/ethernet", "configureButton"}, {"5/ethernet/configureButton", "saveButton"},
+        {"2", "ntpSyncButton"},          {"1", "finishButton"},   {"1/serialPopup", "serialOk"},
+        {"1/serialPopup", "serialCancel"}, {"menu/confirm", "popupYes"}, {"menu/confirm", "popupNo"},
+    };
+    for (bool hv : {false, true}) {
+        for (const QString& language : {QStringLiteral("en_IE"), QStringLiteral("el_GR")}) {
+            for (const auto& place : places)
+                QTest::addRow("%s, %s, %s %s", hv ? "high visibility" : "default", qPrintable(language),
+                              place.where, place.control)
+                    << hv << language << QString(place.where) << QString(place.control);
+        }
+    }
+}
+
+void TestRenderContrast::onTheAccent()
+{
+    QFETCH(bool, highVisibility);
+    QFETCH(QString, language);
+    QFETCH(QString, where);
+    QFETCH(QString, control);
+    QVERIFY(setHighVisibility(highVisibility));
+    m_manager->setLanguage(language);
+    const QStringList steps = where.split('/');
+    QQuickItem* page = nullptr;
+    QObject* popup = nullptr;
+    if (steps.first() == "Login") {
+        m_manager->setScreen("Login");
+        QQuickItem* loader = findItem(m_window->contentItem(), "screen_Login");
+        QTRY_VERIFY(loader && loader->isVisible());
+        page = loader->property("item").value<QQuickItem*>();
+        page->setProperty("pin", "12");
+    } else {
+        if (m_manager->screen() != "Settings") {
+            m_manager->settingsLoginRequest(m_program->config().get("gui/settingsPin").toString());
+            QTRY_COMPARE(m_manager->screen(), QString("Settings"));
+        }
+        QQuickItem* shell = settingsShell();
+        QVERIFY(shell);
+        if (steps.first() == "menu") {
+            QMetaObject::invokeMethod(shell, "reset");
+            page = shell;
+        } else {
+            page = openPage(steps.first().toInt());
+            QVERIFY(page);
+        }
+        for (const QString& step : steps.mid(1)) {
+            if (step == "ethernet") {
+                QQuickItem* pages = findItem(page, "networkPages");
+                QVERIFY(pages);
+                pages->setProperty("currentIndex", 1);
+                QTest::qWait(500); // the swipe
+            } else if (step == "confirm") {
+                QMetaObject::invokeMethod(shell, "askConfirmation", Q_ARG(QVariant, "reboot"));
+                popup = shell->findChild<QObject*>("confirmPopup");
+            } else if (step.endsWith("Popup")) {
+                popup = page->findChild<QObject*>(step);
+                QVERIFY(popup);
+                QMetaObject::invokeMethod(popup, "open");
+            } else {
+                QQuickItem* button = findSeen(page, step);
+                QVERIFY(button);
+                QMetaObject::invokeMethod(button, "clicked");
+                auto* stack = shell->property("stack").value<QQuickItem*>();
+                QTRY_VERIFY(!stack->property("busy").toBool());
+                page = stack->property("currentItem").value<QQuickItem*>();
+            }
+        }
+        if (popup)
+            QTRY_VERIFY(popup->property("opened").toBool());
+    }
+    QQuickItem* item = findSeen(m_window->contentItem(), control);
+    QVERIFY2(item, qPrintable(control + " is not shown"));
+    QVERIFY(item->isEnabled());
+    QList<QQuickItem*> marks;
+    collectMarks(item, marks);
+    QVERIFY(!marks.isEmpty());
+    const QImage shown = grab(m_window);
+    QStringList faults;
+    for (QQuickItem* mark : marks) {
+        mark->setOpacity(0);
+        const QImage hidden = grab(m_window);
+        mark->setOpacity(1);
+        const Measure m = measure(shown, hidden, sceneRect(mark));
+        const QString what = mark->inherits("QQuickText")
+                                 ? QString("\"%1\"").arg(mark->property("text").toString().simplified())
+                                 : "icon of " + nameOf(mark);
+        std::printf("%-16s %s %-16s %-44s %6.2f:1\n", highVisibility ? "High visibility" : "Default",
+                    qPrintable(language.left(2)), qPrintable(control), qPrintable(what.left(44)), m.ratio);
+        if (m.pixels == 0)
+            faults << what + " left no pixel of its own";
+        else if (m.ratio < kTextContrast)
+            faults << QString("%1 at %2:1").arg(what).arg(m.ratio, 0, 'f', 2);
+    }
+    if (popup)
+        QMetaObject::invokeMethod(popup, "close");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }
 
 QTEST_MAIN(TestRenderContrast)

@@ -84,7 +84,7 @@ Popup {
                 height: 40
                 radius: 4
                 color: Material.accent
-                textColor: "white"
+                textColor: Style.accentText
                 fontSize: 16
                 fontBold: true
                 letterSpacing: 1.2
@@ -100,7 +100,7 @@ Popup {
                 height: 40
                 radius: 4
                 color: Material.accent
-                textColor: "white"
+                textColor: Style.accentText
                 fontSize: 16
                 fontBold: true
                 letterSpacing: 1.2

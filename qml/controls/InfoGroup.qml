@@ -2,7 +2,8 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Controls.Material 2.15
 
-// A titled box of label/value rows, values right-aligned. Each row: { label, value, color? }.
+// A titled box of label/value rows, values right-aligned. Each row: { label, value, color?, wide? };
+// a wide value (an identifier too long for the value column) has a line of its own under its label.
 GroupBox {
     id: root
 
@@ -21,8 +22,10 @@ GroupBox {
         Repeater {
             model: root.rows
             delegate: Item {
+                readonly property bool wide: modelData.wide === true
                 width: parent.width
-                height: Math.max(label.implicitHeight, value.implicitHeight)
+                height: wide ? label.implicitHeight + value.implicitHeight
+                             : Math.max(label.implicitHeight, value.implicitHeight)
 
                 Label {
                     id: label
@@ -39,7 +42,8 @@ GroupBox {
                     id: value
                     objectName: "value_" + index
                     anchors.right: parent.right
-                    width: parent.width * (1 - root.labelRatio) - 8
+                    y: parent.wide ? label.implicitHeight : 0
+                    width: parent.wide ? parent.width : parent.width * (1 - root.labelRatio) - 8
                     horizontalAlignment: Text.AlignRight
                     text: modelData.value === undefined || modelData.value === null ? "" : String(modelData.value)
                     color: modelData.color !== undefined ? modelData.color : Material.foreground

@@ -31,6 +31,28 @@ Item {
         height: parent.height
         radius: 4
         color: Material.accent
+
+        // Says that a tap unfolds the row (down) or folds it again (up), level with the title.
+        Item {
+            objectName: "expandCue"
+            readonly property bool pointsDown: !root.expanded
+            width: 12
+            height: 12
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: titleText.y + Math.round((Math.min(titleText.height, titleText.font.pixelSize * 1.5) - height) / 2)
+            Image {
+                id: cueIcon
+                anchors.fill: parent
+                source: root.expanded ? "qrc:/qml/images/Icons/arrow-up.svg" : "qrc:/qml/images/Icons/arrow-down.svg"
+                sourceSize: Qt.size(12, 12)
+                visible: false
+            }
+            ColorOverlay {
+                anchors.fill: cueIcon
+                source: cueIcon
+                color: Style.accentText
+            }
+        }
     }
 
     Rectangle {

@@ -11,6 +11,8 @@ QtObject {
     readonly property string fontFamily: "DejaVu Sans"
 
     readonly property color accent: "#00ADD7"
+    // Text and icons drawn on the accent: white on it reads at 2.64:1 only, black at 7.96:1.
+    readonly property color accentText: "black"
     readonly property color valid: "#41b987"
     readonly property color warning: "#fcdb03"
     readonly property color error: "#db4a37"
@@ -67,11 +69,15 @@ QtObject {
     readonly property color menuBottom: "#222222"
     readonly property color menuTopLine: "#444444"
     readonly property color placeholder: "#8f8f8f"
+    // A scroll bar's thumb, 3:1 or more on the page (#303030 dark, #fafafa light).
+    readonly property color scrollThumbDark: "#9e9e9e"
+    readonly property color scrollThumbLight: "#616161"
     readonly property color padKey: "black"
-    readonly property color padFunctionKey: "#787878"
-    // Buttons: the main action in the accent, the other one (Back, Check) in a colour of its own;
-    // grey is kept for a button that does nothing now, so a technician sees which one will act.
+    // Buttons: the main action in the accent, the other ones (Back, Check, CLR, a test not yet run) in
+    // a colour of their own; grey is kept for a button that does nothing now, so a technician sees
+    // which one will act.
     readonly property color buttonSecondary: "#546e7a"
+    readonly property color padFunctionKey: buttonSecondary
     readonly property color buttonDisabledDark: "#3d3d3d"
     readonly property color buttonDisabledTextDark: "#8a8a8a"
     readonly property color buttonDisabledLight: "#e0e0e0"

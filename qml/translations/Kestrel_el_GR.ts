@@ -130,11 +130,11 @@
     </message>
     <message>
         <source>Barcode (USB)</source>
-        <translation>Barcode (USB)</translation>
+        <translation>Σαρωτής (USB)</translation>
     </message>
     <message>
         <source>Barcode (Service)</source>
-        <translation>Barcode (υπηρεσία)</translation>
+        <translation>Σαρωτής (υπηρεσία)</translation>
     </message>
     <message>
         <source>SAM</source>
@@ -166,7 +166,7 @@
     </message>
     <message>
         <source>Barcode</source>
-        <translation>Barcode</translation>
+        <translation>Σαρωτής</translation>
     </message>
     <message>
         <source>Speaker</source>
@@ -211,6 +211,14 @@
     <message>
         <source>ERROR (Write timeout)</source>
         <translation>ΣΦΑΛΜΑ (λήξη χρόνου εγγραφής)</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Εντάξει</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Άκυρο</translation>
     </message>
 </context>
 <context>
@@ -560,8 +568,8 @@ Try again in %1 min</source>
         <translation>Είστε βέβαιοι;</translation>
     </message>
     <message>
-        <source>Default PIN in use: set your own</source>
-        <translation>Εργοστασιακό PIN σε χρήση: ορίστε δικό σας</translation>
+        <source>Default PIN in use: ask the depot to set one</source>
+        <translation>Εργοστασιακό PIN: ζητήστε νέο από το αμαξοστάσιο</translation>
     </message>
 </context>
 <context>
@@ -997,7 +1005,7 @@ YOUR TICKET</source>
     </message>
     <message>
         <source>Barcode</source>
-        <translation>Barcode</translation>
+        <translation>Σαρωτής</translation>
     </message>
     <message>
         <source>Active</source>
@@ -1052,7 +1060,7 @@ YOUR TICKET</source>
     </message>
     <message>
         <source>Passback Time (sec)</source>
-        <translation>Χρόνος passback (δευτ.)</translation>
+        <translation>Φραγή επανάχρησης (δευτ.)</translation>
     </message>
     <message>
         <source>Shutdown Delay (sec)</source>
@@ -1068,7 +1076,7 @@ the ignition has been turned off (max=900 sec).</source>
     </message>
     <message>
         <source>QR Passback Enabled</source>
-        <translation>Passback QR ενεργό</translation>
+        <translation>Φραγή επανάχρησης QR</translation>
     </message>
     <message>
         <source>Show Error Description</source>

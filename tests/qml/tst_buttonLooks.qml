@@ -61,6 +61,10 @@ KestrelTestCase {
             find(p, "serialField").text = enable ? "K12345678" : "K12";
             return p;
         }
+        case "diagnostics":
+            return settingsPage(1);
+        case "event log":
+            return settingsPage(7);
         case "login": {
             manager.setScreen("Login");
             const p = screen(window, "Login");
@@ -89,6 +93,13 @@ KestrelTestCase {
                         page: "validator config", button: "backButton", enabled: true, dark: dark });
             rows.push({ tag: "update checkButton enabled" + (dark ? ", dark" : ", light"),
                         page: "update", button: "checkButton", enabled: true, dark: dark });
+            for (const b of [{ page: "diagnostics", button: "buzzerButton" }, // not yet tested
+                             { page: "diagnostics", button: "serialButton" },
+                             { page: "login", button: "key_back" },
+                             { page: "login", button: "key_CLR" },
+                             { page: "event log", button: "clearButton" }])
+                rows.push({ tag: b.page + " " + b.button + " enabled" + (dark ? ", dark" : ", light"),
+                            page: b.page, button: b.button, enabled: true, dark: dark });
         }
         return rows;
     }

@@ -95,6 +95,20 @@ KestrelTestCase {
     }
 
     // The theme switch changes the whole window, both ways.
+    // Rows evenly spaced, whatever control each holds; the light sensor as a percentage.
+    function test_displayRows() {
+        board.ambientLightSensor = 43;
+        const page = openPage(4);
+        compare(find(page, "ambientLightSensor").text, "43%");
+        const grid = find(page, "displayGrid");
+        const tops = [];
+        for (let i = 0; i < grid.children.length; i += 2)
+            tops.push(Math.round(grid.children[i].mapToItem(grid, 0, 0).y + grid.children[i].height / 2));
+        verify(tops.length >= 6, tops);
+        for (let i = 2; i < tops.length; ++i)
+            compare(tops[i] - tops[i - 1], tops[1] - tops[0], "row " + i + " of " + tops);
+    }
+
     function test_darkThemeSwitch() {
         const page = openPage(4);
         const theme = find(page, "darkThemeSwitch");

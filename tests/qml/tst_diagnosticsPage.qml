@@ -64,12 +64,13 @@ KestrelTestCase {
             { tag: "serial write timeout", value: "ERROR (Write timeout)", colour: Style.levelError },
             { tag: "plain error", value: "ERROR", colour: Style.levelError },
             { tag: "missing", value: "MISSING", colour: Style.levelWarning },
-            { tag: "untested", value: "", colour: Style.levelNone },
+            // A button not yet used still acts: not the grey of a disabled one.
+            { tag: "untested", value: "", colour: Style.levelNone, button: Style.buttonSecondary },
             { tag: "ok", value: "OK", colour: Style.levelOk }
         ];
     }
 
-    // One rule colours the table values and the test buttons alike.
+    // One rule colours the table values and the tested buttons alike.
     function test_resultColour(row) {
         diagnostics.serialPortTest = row.value;
         diagnostics.buzzer = row.value;
@@ -80,7 +81,32 @@ KestrelTestCase {
         compare(serial.text, tr("Diagnostics", row.value));
         verify(Qt.colorEqual(serial.color, row.colour), String(serial.color));
         const button = find(page, "buzzerButton");
-        verify(Qt.colorEqual(button.color, row.colour), String(button.color));
+        verify(Qt.colorEqual(button.color, row.button !== undefined ? row.button : row.colour), String(button.color));
+    }
+
+    // A scroll bar beside the table while, and only while, it is longer than its view, and then
+    // with a thumb shorter than the bar; a pop-up over the page changes nothing.
+    function test_scrollBarOnlyWhenTheTableOverflows() {
+        const page = openDiagnostics();
+        const tables = find(page, "resultTables");
+        const bar = find(tables, "scrollBar");
+        const check = function (when) {
+            const overflows = tables.contentHeight > tables.height + 1;
+            compare(bar.visible, overflows, when + ": " + tables.contentHeight + " px in " + tables.height);
+            if (overflows)
+                verify(find(bar, "scrollThumb").height < bar.height - 1, when + ": the thumb is the whole bar");
+        };
+        check("page");
+        find(page, "buzzerButton").clicked();
+        openedPopup(page, "testDialog");
+        wait(300);
+        check("pop-up");
+        answer(find(page, "testDialog"), true);
+        // Longer than the view, then short enough to fit.
+        for (const extra of [40, -40]) {
+            tables.contentHeight = tables.height + extra;
+            check(extra + " px beyond the view");
+        }
     }
 
     // Every label of the table on one line, in either language.

@@ -160,7 +160,21 @@ KestrelTestCase {
     function test_greekText_data() {
         return texts().concat([
             { tag: "InitPage: confirmation", context: "InitPage", source: "Please confirm the serial number" }
-        ]);
+        ]).concat([
+            // Words of the program's own, easily taken for names that stay in English.
+            { context: "Diagnostics", source: "Barcode" },
+            { context: "Diagnostics", source: "Barcode (USB)" },
+            { context: "Diagnostics", source: "Barcode (Service)" },
+            { context: "Validator", source: "Barcode" },
+            { context: "ValidatorConfig", source: "Passback Time (sec)" },
+            { context: "ValidatorConfig", source: "QR Passback Enabled" },
+            { context: "Diagnostics", source: "Ok" },
+            { context: "Diagnostics", source: "Cancel" },
+            { context: "Main", source: "Default PIN in use: ask the depot to set one" }
+        ].map(function (row) {
+            row.tag = row.context + ": " + row.source;
+            return row;
+        }));
     }
 
     // Each of those texts has a Greek translation in qml/translations/Kestrel_el_GR.ts.

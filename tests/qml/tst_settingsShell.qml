@@ -47,10 +47,11 @@ KestrelTestCase {
         if (row.shipped) {
             verifyShown(notice);
             const text = find(notice, "defaultPinText");
-            compare(text.text, tr("Main", "Default PIN in use: set your own"));
+            compare(text.text, tr("Main", "Default PIN in use: ask the depot to set one"));
             verify(text.lineCount === 1 && text.contentWidth <= notice.width - 2 * 8,
                    text.text + " is " + text.contentWidth + " px wide in " + notice.width);
             verify(text.contentHeight <= notice.height, text.text + " is too high");
+            verify(text.fontInfo.pixelSize >= 14, text.text + " shrinks to " + text.fontInfo.pixelSize + " px");
         }
         const top = menu.mapToItem(null, 0, 0).y;
         compare(top, notice.mapToItem(null, 0, notice.height).y);

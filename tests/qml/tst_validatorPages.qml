@@ -1,7 +1,9 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Controls.Material 2.15
 import QtTest 1.15
 import "qrc:/qml/controls"
+import "qrc:/qml/controls/Colours.js" as Colours
 
 // The validator pages and the event log, pushed through the real settings shell.
 KestrelTestCase {
@@ -194,14 +196,37 @@ KestrelTestCase {
         compare(String(validatorManager.config.obuUrl), "http://10.0.0.8/obu");
     }
 
-    // The tables are longer than the page: a scroll bar is drawn and the last rows fade out until
-    // the end is reached, where the last table's border lies inside the page.
-    function test_tablesShowTheyScroll() {
+    // The vehicle's UUID on one line of its own, inside its group, in either language.
+    function test_vehicleOnOneLine() {
+        validatorManager.vehicle = "5f0c2a9e-61b4-4d7e-9a51-0e2d7c3b8a14";
+        const group = find(openPage(0), "validatorGroup");
+        const value = find(group, "value_2");
+        compare(value.text, validatorManager.vehicle);
+        compare(value.lineCount, 1, value.text + " wraps");
+        verify(value.contentWidth <= value.width, value.contentWidth + " px in " + value.width);
+        verify(value.mapToItem(group, 0, 0).y >= find(group, "label_2").mapToItem(group, 0, 0).y + 10,
+               "the UUID is beside its label");
+        validatorManager.vehicle = "BUS-0412";
+    }
+
+    function test_tablesShowTheyScroll_data() {
+        return [{ tag: "dark", dark: true }, { tag: "light", dark: false }];
+    }
+
+    // The tables are longer than the page: a scroll bar is drawn, its thumb at 3:1 on the page like
+    // any control, and the last rows fade out until the end is reached, where the last table's
+    // border lies inside the page.
+    function test_tablesShowTheyScroll(row) {
+        window.Material.theme = row.dark ? Material.Dark : Material.Light;
         const page = openPage(0);
         const tables = find(page, "validatorTables");
         tryVerify(function () { return tables.contentHeight > tables.height; });
         const bar = find(tables, "scrollBar");
         compare(bar.policy, ScrollBar.AlwaysOn);
+        verifyShown(find(bar, "scrollThumb"));
+        const thumb = String(find(bar, "scrollThumb").color), behind = String(bar.Material.background);
+        verify(Colours.contrast(thumb, behind) >= 3, thumb + " on " + behind);
+        window.Material.theme = Material.Dark;
         verify(find(page, "scrollFade").visible);
         tables.contentY = tables.contentHeight - tables.height;
         tryCompare(tables, "atYEnd", true);
@@ -287,9 +312,14 @@ KestrelTestCase {
         compare(row.title, tr("Event", "Maintenance login"));
         compare(row.time, new Date(2026, 11, 12, 18, 40).toLocaleString(Qt.locale(manager.language), "dd-MMM-yy hh:mm"));
         const collapsed = row.height;
+        // A row says that it unfolds, and then that it folds again.
+        const cue = find(row, "expandCue");
+        verifyShown(cue);
+        verify(cue.pointsDown);
         mouseClick(row);
         verify(row.expanded);
         verify(row.height > collapsed && row.height <= 150);
+        verify(!cue.pointsDown);
         eventLogManager.data = [];
     }
 }

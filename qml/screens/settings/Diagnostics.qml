@@ -154,10 +154,9 @@ Item {
         contentHeight: table.height + 20
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        // Always drawn while the tables are longer than the page: they are cut, and go on.
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: PageScrollBar {
             objectName: "scrollBar"
-            policy: tables.contentHeight > tables.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            flickable: tables
         }
 
         InfoGroup {
@@ -436,9 +435,9 @@ Item {
                     Layout.preferredHeight: 40
                     radius: 4
                     color: Material.accent
-                    textColor: "white"
+                    textColor: Style.accentText
                     fontBold: true
-                    text: "Ok"
+                    text: qsTr("Ok")
                     onClicked: {
                         manager.diagnostics.serialPort = portBox.currentText;
                         manager.diagnostics.serialFlowCtrl = flowBox.currentIndex;
@@ -453,7 +452,7 @@ Item {
                     color: Style.buttonSecondary
                     textColor: "white"
                     fontBold: true
-                    text: "Cancel"
+                    text: qsTr("Cancel")
                     onClicked: {
                         root.restoreSerialSelection();
                         serialPopup.close();

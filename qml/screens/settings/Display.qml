@@ -31,6 +31,7 @@ Item {
 
         GridLayout {
             id: grid
+            objectName: "displayGrid"
             anchors.horizontalCenter: parent.horizontalCenter
             y: 30
             width: root.width * Style.contentWidthRatio
@@ -40,6 +41,9 @@ Item {
 
             Label {
                 Layout.preferredWidth: grid.width * 0.45
+                // Every row as high as a finger's target, whatever its control: even spacing.
+                Layout.preferredHeight: Style.touchTarget
+                verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap
                 text: qsTr("Brightness Mode")
             }
@@ -58,6 +62,8 @@ Item {
 
             Label {
                 Layout.preferredWidth: grid.width * 0.45
+                Layout.preferredHeight: Style.touchTarget
+                verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap
                 enabled: brightness.enabled
                 text: qsTr("Display Brightness") + " " + brightness.percent + "%"
@@ -73,6 +79,8 @@ Item {
 
             Label {
                 Layout.preferredWidth: grid.width * 0.45
+                Layout.preferredHeight: Style.touchTarget
+                verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap
                 text: qsTr("Ambient Light Sensor")
             }
@@ -81,11 +89,14 @@ Item {
                 Layout.fillWidth: true
                 leftPadding: 12
                 font.bold: true
-                text: board.ambientLightSensor
+                // A percentage, as the sensor test shows it.
+                text: board.ambientLightSensor + "%"
             }
 
             Label {
                 Layout.preferredWidth: grid.width * 0.45
+                Layout.preferredHeight: Style.touchTarget
+                verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap
                 text: qsTr("Show Cursor")
             }
@@ -97,6 +108,8 @@ Item {
 
             Label {
                 Layout.preferredWidth: grid.width * 0.45
+                Layout.preferredHeight: Style.touchTarget
+                verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap
                 text: qsTr("High Visibility")
             }
@@ -108,6 +121,8 @@ Item {
 
             Label {
                 Layout.preferredWidth: grid.width * 0.45
+                Layout.preferredHeight: Style.touchTarget
+                verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap
                 text: qsTr("Dark Theme")
             }
@@ -119,6 +134,8 @@ Item {
 
             Label {
                 Layout.preferredWidth: grid.width * 0.45
+                Layout.preferredHeight: Style.touchTarget
+                verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap
                 text: qsTr("Display OFF (min)")
             }

@@ -191,7 +191,7 @@ Item {
             height: 56
             radius: 4
             color: Material.accent
-            textColor: "white"
+            textColor: Style.accentText
             fontSize: 14
             fontBold: true
             text: qsTr("Save")

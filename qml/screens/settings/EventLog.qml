@@ -68,12 +68,23 @@ Item {
                 onTextChanged: eventLogManager.applyFilter(text)
                 onAccepted: Qt.inputMethod.hide()
             }
-            TouchButton {
+            // Drawn as the field's neighbour; its touch area reaches Style.touchTarget all round.
+            CustomButton {
                 id: clear
                 objectName: "clearButton"
+                width: Math.max(Style.touchTarget, clearWidth.advanceWidth + 24)
+                height: 48
+                radius: 4
+                color: Style.buttonSecondary
+                textColor: "white"
+                fontBold: true
                 text: Language.upperCase(qsTr("CLEAR"))
-                font.capitalization: Font.MixedCase
                 anchors.verticalCenter: search.verticalCenter
+                TextMetrics {
+                    id: clearWidth
+                    font: clear.font
+                    text: clear.text
+                }
                 onClicked: {
                     search.text = "";
                     Qt.inputMethod.hide();

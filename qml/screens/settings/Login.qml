@@ -142,7 +142,7 @@ Item {
             radius: 4
             enabled: root.pin !== "" && !root.locked
             color: Material.accent
-            textColor: "white"
+            textColor: Style.accentText
             fontSize: 24
             fontBold: true
             letterSpacing: 2.2

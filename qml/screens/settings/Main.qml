@@ -103,7 +103,7 @@ Item {
             width: Style.touchTarget
             visible: stack.depth > 1
             icon.source: "qrc:/qml/images/Icons/chevron-left.svg"
-            icon.color: "white"
+            icon.color: Style.accentText
             icon.width: 32
             icon.height: 32
             onClicked: root.back()
@@ -117,7 +117,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: root.title
             elide: Text.ElideRight
-            color: "white"
+            color: Style.accentText
             font.family: Style.fontFamily
             font.pixelSize: 28
         }
@@ -130,7 +130,7 @@ Item {
             height: Style.touchTarget
             width: Style.touchTarget
             icon.source: "qrc:/qml/images/Icons/menu.png"
-            icon.color: "white"
+            icon.color: Style.accentText
             icon.width: 32
             icon.height: 32
             onClicked: options.open()
@@ -197,7 +197,8 @@ Item {
 
         Item {
             objectName: "settingsMenuPage"
-            // Until the depot sets its own PIN, a line over the menu says so; the rows share what is left.
+            // Until the depot sets its own PIN, a line over the menu says so (and who can change it: the
+            // device gives the technician no way); the rows share what is left.
             Rectangle {
                 id: pinNotice
                 objectName: "defaultPinNotice"
@@ -209,11 +210,16 @@ Item {
                 Label {
                     objectName: "defaultPinText"
                     anchors.centerIn: parent
-                    text: qsTr("Default PIN in use: set your own")
+                    width: parent.width - 16
+                    horizontalAlignment: Text.AlignHCenter
+                    text: qsTr("Default PIN in use: ask the depot to set one")
                     color: "black"
                     font.family: Style.fontFamily
                     font.pixelSize: 17
                     font.bold: true
+                    // A longer translation shrinks a little rather than being cut.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 14
                 }
             }
 
@@ -223,6 +229,8 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
+                // The version text keeps its strip below the last row.
+                anchors.bottomMargin: Style.versionStrip
                 model: root.entries
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds

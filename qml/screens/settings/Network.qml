@@ -175,7 +175,7 @@ Item {
                 height: root.configureHeight
                 radius: 4
                 color: Material.accent
-                textColor: "white"
+                textColor: Style.accentText
                 fontSize: 16
                 fontBold: true
                 letterSpacing: 1.2

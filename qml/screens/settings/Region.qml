@@ -174,7 +174,7 @@ Item {
                 height: 56
                 radius: 4
                 color: Material.accent
-                textColor: "white"
+                textColor: Style.accentText
                 fontSize: 14
                 fontBold: true
                 text: qsTr("NTP SYNC")

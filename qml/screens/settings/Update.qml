@@ -107,7 +107,7 @@ Item {
             radius: 4
             enabled: root._update.status === root.readyStatus
             color: Material.accent
-            textColor: "white"
+            textColor: Style.accentText
             fontSize: 14
             fontBold: true
             text: qsTr("Install")

@@ -34,10 +34,9 @@ Item {
         contentHeight: groups.height + 20
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        // Always drawn while the tables are longer than the page: they are cut, and go on.
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: PageScrollBar {
             objectName: "scrollBar"
-            policy: tables.contentHeight > tables.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            flickable: tables
         }
 
         Column {
@@ -53,7 +52,8 @@ Item {
                 rows: [
                     { label: qsTr("Serial Number"), value: manager.deviceId },
                     { label: qsTr("Pole ID"), value: board.poleId },
-                    { label: qsTr("Vehicle"), value: validatorManager.vehicle },
+                    // A UUID: wider than the value column.
+                    { label: qsTr("Vehicle"), value: validatorManager.vehicle, wide: true },
                     { label: qsTr("Version"), value: validatorManager.version },
                     { label: qsTr("Status"), value: validatorManager.status, color: root._statusColor },
                     { label: qsTr("Reason"), value: validatorManager.reason, color: root._statusColor }
@@ -117,7 +117,7 @@ Item {
         height: Math.round(parent.height * 0.1)
         radius: 4
         color: Material.accent
-        textColor: "white"
+        textColor: Style.accentText
         fontSize: 16
         fontBold: true
         letterSpacing: 1.2

@@ -215,7 +215,7 @@ Item {
             radius: 4
             enabled: root.changed
             color: Material.accent
-            textColor: "white"
+            textColor: Style.accentText
             fontSize: 14
             fontBold: true
             text: qsTr("Save")
