@@ -40,6 +40,8 @@ QtObject {
     readonly property int gridValueHeight: 70
     readonly property int gridLabelPt: 10
     readonly property int gridValuePt: 14
+    // The scan prompts' text, at most: a translation that runs wider gets less.
+    readonly property int promptPt: 14
 
     // High-visibility mode: the page under the header in the result's colour, darkened until white
     // on it reaches the text contrast, with a tenth to spare for rounding on the way to the panel.

@@ -208,8 +208,8 @@ KestrelTestCase {
         ];
     }
 
-    // In the mode the prompt is large, centred under the animation, two lines in both prompts, and it
-    // stays put when the prompts take turns. The default keeps its box at the right.
+    // Both prompts take two lines at one size and stay put when they take turns. In the mode the
+    // prompt is large and centred under the animation; the default keeps its box at the right.
     function test_idlePrompt(row) {
         manager.highVisibility = row.hv;
         const screen = load("qrc:/qml/screens/ScanScreens.qml", { width: width, height: height });
@@ -224,16 +224,18 @@ KestrelTestCase {
                         text: t.text });
             verify(t.contentWidth <= t.width + 0.5 && t.contentHeight <= t.height + 0.5, t.text);
         }
+        // Either mode: two lines in both prompts, at one size, so the text does not jump.
+        for (const s of seen)
+            compare(s.lines, 2, s.text);
+        compare(seen[1].px, seen[0].px);
+        compare(JSON.stringify(seen[1].rect), JSON.stringify(seen[0].rect));
+        compare(seen[1].height, seen[0].height);
         if (!row.hv) {
             compare(JSON.stringify(seen[0].rect), JSON.stringify({ x: width - 150 - 20, y: 150, width: 150, height: 170 }));
             return;
         }
-        for (const s of seen) {
+        for (const s of seen)
             verify(s.px >= 22, s.px + " px");
-            compare(s.lines, 2, s.text);
-        }
-        compare(JSON.stringify(seen[1].rect), JSON.stringify(seen[0].rect));
-        compare(seen[1].height, seen[0].height);
         const f = sceneRect(frames);
         compare(seen[0].rect.x + seen[0].rect.width / 2, f.x + f.width / 2);
         verify(seen[0].rect.y >= f.y + f.height, "over the animation");

@@ -6,8 +6,8 @@
 // Every capture is checked as it is taken, and any fault fails the run with a line on standard error:
 // what the capture is about (page, pop-up, tab) is shown, fully opaque and inside the window, controls
 // are tapped through the window only where a finger could reach them, a field being typed into sits
-// above the keyboard, no keyboard is seen while nothing is typed, and no two captures have the same
-// pixels unless listed below.
+// above the keyboard, no keyboard is seen while nothing is typed, no two captures have the same
+// pixels unless listed below, and the idle screen's two prompts take the same lines, unwrapped.
 #include "CommandLine.h"
 #include "Common/Config.h"
 #include "GUIManager.h"
@@ -57,6 +57,8 @@ struct Shot
     SubjectOf subject = {};
     // A field is being typed into: the keyboard is up and the field above it.
     bool typing = false;
+    // Faults of the screen beyond what is seen whole, found after the capture.
+    std::function<QStringList(QQuickWindow*)> check = {};
 };
 
 // Long enough for any page, pop-up or keyboard to end its transition.
@@ -257,6 +259,33 @@ void openEntry(QQuickWindow* window, const QString& key)
     tap(window, "entry_" + key);
 }
 
+// The idle screen's prompt, in both modes: the same number of lines, none wrapped, so the text does
+// not jump when the mode flips. Leaves the page in the mode it found.
+QStringList promptLineFaults(QQuickWindow* window)
+{
+    QObject* page = screenItem(window, "ScanScreens");
+    auto* prompt = page ? findItem(qobject_cast<QQuickItem*>(page), "prompt") : nullptr;
+    if (!prompt)
+        return {"the idle screen has no prompt"};
+    auto* label = prompt->property("label").value<QQuickItem*>();
+    const QVariant mode = page->property("mode");
+    QStringList faults;
+    QList<int> lines;
+    for (const char* name : {"card", "ticket"}) {
+        page->setProperty("mode", lines.size());
+        wait(20);
+        const QString text = label->property("text").toString();
+        const int count = label->property("lineCount").toInt();
+        if (count != text.count('\n') + 1)
+            faults << QString("the %1 prompt wraps: %2 lines for \"%3\"").arg(name).arg(count).arg(text);
+        lines << count;
+    }
+    page->setProperty("mode", mode);
+    if (lines[0] != lines[1])
+        faults << QString("the card prompt takes %1 lines, the ticket prompt %2").arg(lines[0]).arg(lines[1]);
+    return faults;
+}
+
 QByteArray card(int type, const QByteArray& cardJson, const char* product = "Adult single")
 {
     return R"({"result": true, "type": )" + QByteArray::number(type) + R"(, "fareProductName": ")" + product +
@@ -417,7 +446,10 @@ QList<Shot> shots()
                  page->setProperty("mode", 0);
                  page->setProperty("frameIndex", 4);
              }
-         }},
+         },
+         {},
+         false,
+         promptLineFaults},
         {"ScanScreens-ticket",
          "ScanScreens",
          {},
@@ -426,7 +458,10 @@ QList<Shot> shots()
                  page->setProperty("mode", 1);
                  page->setProperty("frameIndex", 5);
              }
-         }},
+         },
+         {},
+         false,
+         promptLineFaults},
         {"ScanCard", "ScanCard", {}, {}},
         {"ScanBarcode", "ScanBarcode", {}, {}},
         {"Valid-0-barcode",
@@ -632,6 +667,10 @@ int main(int argc, char* argv[])
             fail(name, fault);
         for (const QString& fault : same.add(name, image))
             fail(name, fault);
+        if (shot.check) {
+            for (const QString& fault : shot.check(window))
+                fail(name, fault);
+        }
         QGuiApplication::inputMethod()->hide();
         window->contentItem()->forceActiveFocus();
     };
