@@ -479,10 +479,11 @@ QList<Shot> shots()
          R"({"result": false, "type": 5, "fareProductName": "10 journeys", "denyReason": {"id": 207},
              "card": {"storedJourneys": {"after": 8, "transferRemainingMin": 64}}})",
          {}},
+        // A refusal is not charged: the balance is the same before and after.
         {"AlreadyValid-2",
          "AlreadyValid",
          R"({"result": false, "type": 2, "fareProductName": "E-purse", "denyReason": {"id": 207},
-             "card": {"balanceBefore": 1200, "balanceAfter": 1080}})",
+             "card": {"balanceBefore": 1200, "balanceAfter": 1200}})",
          {}},
         {"Invalid-longest-reason",
          "Invalid",
