@@ -7,7 +7,8 @@
 // what the capture is about (page, pop-up, tab) is shown, fully opaque and inside the window, controls
 // are tapped through the window only where a finger could reach them, a field being typed into sits
 // above the keyboard, no keyboard is seen while nothing is typed, no two captures have the same
-// pixels unless listed below, and the idle screen's two prompts take the same lines, unwrapped.
+// pixels unless listed below, the idle screen's two prompts take the same lines, unwrapped, and the
+// language's longest deny reason is shown whole.
 #include "CommandLine.h"
 #include "Common/Config.h"
 #include "GUIManager.h"
@@ -286,6 +287,46 @@ QStringList promptLineFaults(QQuickWindow* window)
     return faults;
 }
 
+// The deny reason with the longest text in the current language (the first of equals).
+int longestDenyReason()
+{
+    int longest = 0;
+    int length = -1;
+    for (int id : Transaction::denyReasonIds()) {
+        const QJsonObject reason{{"id", id}};
+        const int n = Transaction(QJsonObject{{"denyReason", reason}}).denyReason().size();
+        if (n > length) {
+            longest = id;
+            length = n;
+        }
+    }
+    return longest;
+}
+
+// The refusal's reason shown whole: neither elided nor cut by its box.
+QStringList denyReasonFaults(QQuickWindow* window)
+{
+    QObject* page = screenItem(window, "Invalid");
+    auto* box = page ? findItem(qobject_cast<QQuickItem*>(page), "denyReason") : nullptr;
+    if (!box)
+        return {"the refusal has no reason"};
+    auto* label = box->property("label").value<QQuickItem*>();
+    QStringList faults = gallery::shownFaults(label, window);
+    const QString text = label->property("text").toString();
+    if (label->property("truncated").toBool())
+        faults << "the reason is elided: \"" + text + "\"";
+    const qreal width = label->property("contentWidth").toReal();
+    const qreal height = label->property("contentHeight").toReal();
+    if (width > label->width() + 0.5 || height > label->height() + 0.5)
+        faults << QString("the reason's text (%1 x %2) is cut by its box (%3 x %4): \"%5\"")
+                      .arg(width)
+                      .arg(height)
+                      .arg(label->width())
+                      .arg(label->height())
+                      .arg(text);
+    return faults;
+}
+
 QByteArray card(int type, const QByteArray& cardJson, const char* product = "Adult single")
 {
     return R"({"result": true, "type": )" + QByteArray::number(type) + R"(, "fareProductName": ")" + product +
@@ -487,8 +528,11 @@ QList<Shot> shots()
          {}},
         {"Invalid-longest-reason",
          "Invalid",
-         R"({"result": false, "type": 2, "denyReason": {"id": 205}})",
-         {}},
+         R"({"result": false, "type": 2, "denyReason": {"id": )" + QByteArray::number(longestDenyReason()) + "}}",
+         {},
+         {},
+         false,
+         denyReasonFaults},
         {"Invalid-route", "Invalid", R"({"result": false, "type": 0, "denyReason": {"id": 102}})", {}},
         {"Retry", "Retry", {}, {}},
         {"OutOfOrder", "OutOfOrder", {}, {}},
