@@ -589,9 +589,11 @@ bool take(GUIManager& manager, QQuickWindow* window, const Shot& shot, QImage* i
     for (int attempt = 0; attempt < 3; ++attempt) {
         preparationFaults().clear();
         manager.engine().rootContext()->setContextProperty("transaction", tx);
-        manager.setMessage(shot.screen == "OutOfOrder"
-                               ? "E042\nReader not responding"
-                               : QCoreApplication::translate("GUIManager", "Initializing"));
+        // A reader fault as the device shows it: the code, and its description only where the
+        // device's setting asks for it.
+        const QString fault = QString("E042") + (manager.showErrorDesc() ? "\nReader not responding" : "");
+        manager.setMessage(shot.screen == "OutOfOrder" ? fault
+                                                       : QCoreApplication::translate("GUIManager", "Initializing"));
         manager.setScreen(shot.screen);
         wait(50);
         if (shot.prepare)
