@@ -18,6 +18,11 @@ function isResultScreen(name) {
     return ["Valid", "AlreadyValid", "Invalid", "Retry", "OutOfOrder", "OutOfService"].indexOf(name) >= 0;
 }
 
+// The result screens whose high-visibility page is the warning's amber, written on in dark.
+function isWarningScreen(name) {
+    return ["AlreadyValid", "Retry", "OutOfService"].indexOf(name) >= 0;
+}
+
 // The idle screen's animation: mode 0 shows the card frames, mode 1 the ticket frames.
 var cardMode = 0;
 var ticketMode = 1;

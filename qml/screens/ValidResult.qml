@@ -41,7 +41,7 @@ ResultPage {
         text: root._tx ? (root._tx.fareProduct || "") : ""
         textSize: 14
         textPixelSize: root.highVisibility ? Style.hvReasonPx : 0
-        textColor: root.highVisibility ? Style.text : Material.foreground
+        textColor: root.highVisibility ? root.hvTextColor : Material.foreground
         leftMargin: Style.sideMargin
         rightMargin: Style.sideMargin
     }
@@ -49,11 +49,13 @@ ResultPage {
     Separator {
         visible: !root.highVisibility || root.grid !== "none"
         thin: root.highVisibility
+        color: root.highVisibility ? root.hvTextColor : "white"
     }
     DetailGrid {
         objectName: "detailGrid"
         visible: root.grid !== "none"
         highVisibility: root.highVisibility
+        hvTextColor: root.hvTextColor
         leftLabel: {
             switch (root.grid) {
             case "purse": return root.texts.deducted || "";
