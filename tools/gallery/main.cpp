@@ -5,8 +5,8 @@
 // Needs OpenGL (Xvfb + Mesa), since the tinted symbols are shader effects.
 // Every capture is checked as it is taken, and any fault fails the run with a line on standard error:
 // what the capture is about (page, pop-up, tab) is shown, fully opaque and inside the window, controls
-// are tapped through the window only where a finger could reach them, a field being typed into sits
-// above the keyboard, no keyboard is seen while nothing is typed, no two captures have the same
+// are tapped through the window only where a finger could reach them and none is left hovered, a field
+// being typed into sits above the keyboard with its cursor after the text, no keyboard is seen while nothing is typed, no two captures have the same
 // pixels unless listed below, the idle screen's two prompts take the same lines, unwrapped, and the
 // language's longest deny reason is shown whole.
 #include "CommandLine.h"
@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -241,9 +242,79 @@ void tap(QQuickWindow* window, const QString& name)
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     // A finger, not a mouse: nothing is left hovered.
     static QTouchDevice* const finger = QTest::createTouchDevice();
+    const QRect spot = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
     QTest::touchEvent(window, finger).press(0, centre.toPoint(), window);
     QTest::touchEvent(window, finger).release(0, centre.toPoint(), window);
+    // Qt delivers the touch as a mouse too, and that mouse would stay over the control and keep it
+    // hovered: a lifted finger points nowhere.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window, &leave);
     settle(window);
+    // The press's ripple fades for a while after the finger lifts: the spot is seen once it is still.
+    QImage last;
+    waitUntil(
+        [&] {
+            const QImage now = gallery::grabSettled(window).copy(spot);
+            const bool still = now == last;
+            last = now;
+            return still;
+        },
+        SettleMs);
+}
+
+// Typing as a person does: a tap on the emptied field, then the keys, so the cursor ends after the
+// text and not where the finger landed.
+void typeInto(QQuickWindow* window, const QString& name, const QString& text)
+{
+    if (QObject* field = findShown(window, name))
+        field->setProperty("text", QString());
+    tap(window, name);
+    for (const QChar key : text)
+        QTest::keyClick(window, key.toLatin1());
+}
+
+// The field with the focus, its cursor after its text.
+QStringList cursorFaults(QQuickWindow* window)
+{
+    QQuickItem* field = window->activeFocusItem();
+    if (!field || !field->inherits("QQuickTextInput"))
+        return {};
+    const int cursor = field->property("cursorPosition").toInt();
+    const int length = field->property("text").toString().size();
+    if (cursor == length)
+        return {};
+    return {QString("the cursor sits at %1 of %2 in \"%3\"")
+                .arg(cursor)
+                .arg(length)
+                .arg(field->property("text").toString())};
+}
+
+// The PIN form where it rests, centred on its page: not caught in its shake.
+QStringList loginFormFaults(QQuickWindow* window)
+{
+    auto* page = qobject_cast<QQuickItem*>(screenItem(window, "Login"));
+    QQuickItem* form = page ? findItem(page, "loginForm") : nullptr;
+    if (!form)
+        return {"the login has no form"};
+    const qreal off = form->mapToScene(QPointF(form->width() / 2, 0)).x() -
+                      page->mapToScene(QPointF(page->width() / 2, 0)).x();
+    if (std::abs(off) > 0.5)
+        return {QString("the login form is %1 px off its place").arg(off)};
+    return {};
+}
+
+// Waits for the PIN form's shake to start and end: centred again for a tenth of a second, longer
+// than any step of the shake.
+void waitForLoginForm(QQuickWindow* window)
+{
+    waitUntil([&] { return !loginFormFaults(window).isEmpty(); }, 500);
+    int still = 0;
+    waitUntil(
+        [&] {
+            still = loginFormFaults(window).isEmpty() ? still + 1 : 0;
+            return still >= 5;
+        },
+        SettleMs);
 }
 
 // Back to the menu, as on entering the area.
@@ -410,12 +481,11 @@ Shot typingShot()
                 openEntry(w, "Network");
                 tap(w, "ethernetTab");
                 tap(w, "configureButton");
-                if (QObject* field = findShown(w, "dns1Field"))
-                    field->setProperty("text", "8.8.4.4");
-                tap(w, "dns1Field");
+                typeInto(w, "dns1Field", "8.8.4.4");
             },
             settingsPage,
-            true};
+            true,
+            cursorFaults};
 }
 
 // Each manual test of the diagnostics screen, with its pop-up open, and the report.
@@ -472,12 +542,11 @@ QList<Shot> shots()
          "InitPage",
          {},
          [](QQuickWindow* window) {
-             if (QQuickItem* field = findItem(window, "serialField"))
-                 field->setProperty("text", "K1234");
-             tap(window, "serialField");
+             typeInto(window, "serialField", "K1234");
          },
          {},
-         true},
+         true,
+         cursorFaults},
         {"Busy", "Busy", {}, {}},
         {"ScanScreens-card",
          "ScanScreens",
@@ -601,7 +670,7 @@ bool take(GUIManager& manager, QQuickWindow* window, const Shot& shot, QImage* i
         // Pages slide in, pop-ups fade in.
         waitUntil([&] { return faultsOf(window, shot).isEmpty(); }, SettleMs);
         *image = gallery::grabSettled(window);
-        *faults = preparationFaults() + faultsOf(window, shot);
+        *faults = preparationFaults() + faultsOf(window, shot) + gallery::hoverFaults(window);
         if (!image->isNull() && manager.screen() == shot.screen)
             return true;
     }
@@ -735,9 +804,17 @@ int main(int argc, char* argv[])
         for (const Shot& shot : highVisibilityShots())
             shoot(lang, shot);
         manager.setHighVisibility(false);
-        // A wrong PIN, caught while the form shakes.
-        shoot(lang,
-              {"Login-denied", "Login", {}, [&](QQuickWindow*) { manager.settingsLoginRequest("0000"); }});
+        // A wrong PIN, once the form has shaken, while the message shows.
+        shoot(lang, {"Login-denied",
+                     "Login",
+                     {},
+                     [&](QQuickWindow* w) {
+                         manager.settingsLoginRequest("0000");
+                         waitForLoginForm(w);
+                     },
+                     {},
+                     false,
+                     loginFormFaults});
         // The technician's area, after a real login.
         manager.settingsLoginRequest(pin);
         wait(200);
