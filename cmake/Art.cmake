@@ -112,6 +112,15 @@ foreach(_symbol valid:valid invalid:error warning:warning retry:warning)
   # White on the high-visibility page's colour.
   _kestrel_art(Symbols/${_name}-white.png ${_src} svg ${_src} ${KESTREL_ART_DIR}/Symbols/${_name}-white.png 250 250
     --tint white)
+  # Dark on the warning's bright amber.
+  if(_colour STREQUAL "warning")
+    string(REGEX MATCH "property color hvDarkText: \"(#[0-9a-fA-F]+)\"" _found "${_style_text}")
+    if(NOT _found)
+      message(FATAL_ERROR "Style.qml has no colour hvDarkText for the symbol ${_name}")
+    endif()
+    _kestrel_art(Symbols/${_name}-dark.png ${_src} svg ${_src} ${KESTREL_ART_DIR}/Symbols/${_name}-dark.png 250 250
+      --tint ${CMAKE_MATCH_1})
+  endif()
 endforeach()
 
 # Our own symbolic icons, copied the same way.

@@ -156,7 +156,8 @@ ApplicationWindow {
         font.family: Style.fontFamily
         font.pixelSize: 12
         // Over a result's colour the grey would not read.
-        color: manager.highVisibility && Screens.isResultScreen(window.currentScreen) ? Style.text : Style.versionText
+        color: !manager.highVisibility || !Screens.isResultScreen(window.currentScreen) ? Style.versionText
+               : Screens.isWarningScreen(window.currentScreen) ? Style.hvTextOn(Style.hvWarning) : Style.text
     }
 
     Keyboard {

@@ -188,10 +188,13 @@ void GUIManager::initQml()
     // The pictures of the first screen and of the result pages made with it, in the order the window
     // asks for them: decoded on a worker while the window loads, not on this thread before its first
     // frame.
-    const QString symbols = m_config.get("gui/highVisibility").toBool() ? "-white.png" : ".png";
+    // The high-visibility pages have white symbols, dark ones on the warning's amber.
+    const bool hv = m_config.get("gui/highVisibility").toBool();
+    const QString symbols = hv ? "-white.png" : ".png";
+    const QString warnings = hv ? "-dark.png" : ".png";
     images->warm({"qml/images/Badges/gr.png", "qml/images/Symbols/valid" + symbols,
-                  "qml/images/Symbols/invalid" + symbols, "qml/images/Symbols/warning" + symbols,
-                  "qml/images/Symbols/retry" + symbols, "qml/images/background.ppm",
+                  "qml/images/Symbols/invalid" + symbols, "qml/images/Symbols/warning" + warnings,
+                  "qml/images/Symbols/retry" + warnings, "qml/images/background.ppm",
                   "qml/images/Badges/uk.png"});
 
     qmlRegisterType<Transaction>("com.tessel.ticketing.transaction", 1, 0, "Transaction");

@@ -3,8 +3,9 @@
 // Every visible text, and the result's symbol, is hidden once; the pixels that change are its own,
 // and the unchanged capture holds what lies behind them. The most covered pixel carries the text's
 // colour; its contrast with the background behind it is the text's figure (WCAG 2.1 luminance).
-// High visibility must reach 4.5:1 for every text and 3:1 for the symbol; the default mode's colours
-// are fixed, so its figures are printed, not judged.
+// High visibility must reach 4.5:1 for every text and 3:1 for the symbol, whose drawn pixels keep
+// clear of the page's top edge; the default mode's colours are fixed, so its figures are printed,
+// not judged.
 // The technician's buttons and title bar in the accent colour: their texts and icons reach 4.5:1
 // on it in both modes.
 #include "GUIManager.h"
@@ -33,6 +34,8 @@ namespace {
 
 constexpr double kTextContrast = 4.5;
 constexpr double kSymbolContrast = 3.0;
+// Rows between the coloured page's top edge and the symbol's first drawn pixel.
+constexpr int kSymbolClearance = 8;
 
 double channel(int c)
 {
@@ -55,6 +58,7 @@ struct Measure
 {
     int pixels = 0;   // pixels that belong to the item
     double ratio = 0; // its colour against what lies behind it
+    QRect drawn;      // the pixels' bounds
 };
 
 // Pixels of `shown` that differ from `hidden` inside rect are the item's; the one that differs most
@@ -69,6 +73,7 @@ Measure measure(const QImage& shown, const QImage& hidden, const QRect& rect)
             if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) < 6)
                 continue;
             ++m.pixels;
+            m.drawn |= QRect(x, y, 1, 1);
             m.ratio = std::max(m.ratio, contrast(a, b));
         }
     }
@@ -350,6 +355,17 @@ void TestRenderContrast::contrast()
         faults << "the symbol left no pixel of its own";
     else if (highVisibility && s.ratio < kSymbolContrast)
         faults << QString("the symbol at %1:1").arg(s.ratio, 0, 'f', 2);
+    if (highVisibility && s.pixels > 0) {
+        QQuickItem* background = findItem(page, "resultBackground");
+        const int top = background ? sceneRect(background).top() : 0;
+        std::printf("%-16s %s %-22s %-44s %-12s y %d, the page from y %d\n", qPrintable(mode), qPrintable(lang),
+                    c.name, "symbol's first row", "", s.drawn.top(), top);
+        if (!background || s.drawn.top() - top < kSymbolClearance)
+            faults << QString("the symbol's first row at y %1, %2 px under the page's top edge at %3")
+                          .arg(s.drawn.top())
+                          .arg(s.drawn.top() - top)
+                          .arg(top);
+    }
     m_figures[mode][c.name][lang] = figures;
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
 }

@@ -12,8 +12,9 @@ Item {
     property string rightLabel
     property string rightValue
     property bool rightBold: true
-    // Larger, all bold and all white, over the result's colour.
+    // Larger, all bold and all in one colour (white, or dark on amber), over the result's colour.
     property bool highVisibility: false
+    property color hvTextColor: Style.text
 
     readonly property bool _single: root.rightLabel === ""
 
@@ -33,7 +34,7 @@ Item {
             textSize: Style.gridLabelPt
             textPixelSize: root.highVisibility ? Style.hvGridLabelPx : 0
             textHAlign: root._single ? Text.AlignHCenter : Text.AlignLeft
-            textColor: root.highVisibility ? Style.text : Style.textDim
+            textColor: root.highVisibility ? root.hvTextColor : Style.textDim
         }
         TextBox {
             objectName: "leftValue"
@@ -42,7 +43,7 @@ Item {
             textSize: Style.gridValuePt
             textPixelSize: root.highVisibility ? Style.hvGridValuePx : 0
             textBold: root.leftBold || root.highVisibility
-            textColor: root.highVisibility ? Style.text : Material.foreground
+            textColor: root.highVisibility ? root.hvTextColor : Material.foreground
             textHAlign: root._single ? Text.AlignHCenter : Text.AlignLeft
             textVAlign: Text.AlignTop
         }
@@ -62,7 +63,7 @@ Item {
             textSize: Style.gridLabelPt
             textPixelSize: root.highVisibility ? Style.hvGridLabelPx : 0
             textHAlign: Text.AlignRight
-            textColor: root.highVisibility ? Style.text : Style.textDim
+            textColor: root.highVisibility ? root.hvTextColor : Style.textDim
         }
         TextBox {
             objectName: "rightValue"
@@ -71,7 +72,7 @@ Item {
             textSize: Style.gridValuePt
             textPixelSize: root.highVisibility ? Style.hvGridValuePx : 0
             textBold: root.rightBold || root.highVisibility
-            textColor: root.highVisibility ? Style.text : Material.foreground
+            textColor: root.highVisibility ? root.hvTextColor : Material.foreground
             textHAlign: Text.AlignRight
             textVAlign: Text.AlignTop
         }

@@ -18,6 +18,11 @@ function isResultScreen(name) {
     return ["Valid", "AlreadyValid", "Invalid", "Retry", "OutOfOrder", "OutOfService"].indexOf(name) >= 0;
 }
 
+// The result screens whose high-visibility page is the warning's amber, written on in dark.
+function isWarningScreen(name) {
+    return ["AlreadyValid", "Retry", "OutOfService"].indexOf(name) >= 0;
+}
+
 // The idle screen's animation: mode 0 shows the card frames, mode 1 the ticket frames.
 var cardMode = 0;
 var ticketMode = 1;
@@ -37,8 +42,10 @@ function nextAnimationStep(mode, index, animSwitchSec) {
     return { mode: mode, index: next };
 }
 
-// Which detail grid a result screen shows for a transaction type.
-function detailGrid(type, alreadyValid) {
+// Which detail grid a result screen shows for a transaction type. A purse that paid nothing (a
+// refusal, a capped fare) shows its balance alone: a "Deducted" of nothing says nothing.
+function detailGrid(type, alreadyValid, deducted) {
+    var purse = deducted ? "purse" : "balance";
     switch (type) {
     case 0: return "barcode";
     case 5: return "journeys";
@@ -46,8 +53,8 @@ function detailGrid(type, alreadyValid) {
     case 12: return "journeys";
     case 14: return "transferPurse";
     case 8: return "period";
-    case 2: return "purse";
-    case 15: return alreadyValid ? "none" : "purse";
+    case 2: return purse;
+    case 15: return alreadyValid ? "none" : purse;
     default: return "none";
     }
 }

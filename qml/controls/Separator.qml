@@ -1,10 +1,11 @@
 import QtQuick 2.15
 
-// A white bar, centred in its own row, between a result and its details; a hairline when thin.
+// A bar, white unless told, centred in its own row, between a result and its details; a hairline when thin.
 Item {
     id: root
 
     property bool thin: false
+    property color color: "white"
 
     width: parent ? parent.width : Style.windowWidth
     height: Style.separatorRowHeight
@@ -14,6 +15,6 @@ Item {
         width: parent.width - Style.separatorInset
         height: root.thin ? Style.hvDividerHeight : Style.separatorHeight
         radius: root.thin ? 0 : 4
-        color: "white"
+        color: root.color
     }
 }

@@ -42,14 +42,20 @@ QtObject {
     readonly property int gridValueHeight: 70
     readonly property int gridLabelPt: 10
     readonly property int gridValuePt: 14
+    // The scan prompts' text, at most: a translation that runs wider gets less.
+    readonly property int promptPt: 14
 
     // High-visibility mode: the page under the header in the result's colour, darkened until white
     // on it reaches the text contrast, with a tenth to spare for rounding on the way to the panel.
+    // Amber darkened that far reads as olive, not as a warning: it stays bright, under dark text.
     readonly property real textContrast: 4.5
     readonly property real symbolContrast: 3.0
     readonly property color hvValid: Colours.darkenedUnderWhite(valid, textContrast + 0.1)
-    readonly property color hvWarning: Colours.darkenedUnderWhite(warning, textContrast + 0.1)
+    readonly property color hvWarning: warning
     readonly property color hvError: Colours.darkenedUnderWhite(error, textContrast + 0.1)
+    readonly property color hvDarkText: "#1a1a1a"
+    // Room between the header and the symbol: a triangle's tip would touch the page's top edge.
+    readonly property int hvSymbolGap: 16
     // Sizes in pixels, not points: these are promises that must not depend on the panel's DPI.
     readonly property int hvGridLabelPx: 18
     readonly property int hvGridValuePx: 30
@@ -90,6 +96,11 @@ QtObject {
     readonly property int touchTarget: 64
     // How long a help text held up by a finger stays.
     readonly property int helpTipMs: 5000
+
+    // Text and symbols on a high-visibility page: white where it reads, dark otherwise.
+    function hvTextOn(page) {
+        return Colours.contrast(text, page) >= textContrast ? text : hvDarkText;
+    }
 
     // A level from the rules ("ok", "warning", "error", "none") as a colour; "normal" keeps fallback.
     function levelColor(level, fallback) {

@@ -3,7 +3,7 @@ import "../controls"
 
 ValidResult {
     icon: "image://cached/qml/images/Symbols/warning.png"
-    hvIcon: "image://cached/qml/images/Symbols/warning-white.png"
+    hvIcon: "image://cached/qml/images/Symbols/warning-dark.png"
     pageColor: Style.hvWarning
     title: qsTr("ALREADY VALIDATED")
     titleSize: 24

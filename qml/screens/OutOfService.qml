@@ -7,7 +7,7 @@ ResultPage {
     pageColor: Style.hvWarning
     icon: "qrc:/qml/images/Icons/warning.svg"
     iconColor: Style.warning
-    hvIconColor: Style.text
+    hvIconColor: Style.hvDarkText
     symbolSize: Style.statusSymbolSize
     title: qsTr("OUT OF SERVICE")
     titleSize: 20

@@ -11,10 +11,11 @@ Item {
     // Rows under the title.
     default property alias content: column.data
     readonly property bool highVisibility: manager.highVisibility
-    // The page's colour in the high-visibility mode.
+    // The page's colour in the high-visibility mode, and the colour of what is written on it.
     property color pageColor
+    readonly property color hvTextColor: Style.hvTextOn(root.pageColor)
     property url icon
-    // The symbol on the high-visibility page: its white copy, or the same picture tinted white.
+    // The symbol on the high-visibility page: its white (or dark) copy, or the same picture tinted so.
     property url hvIcon: root.icon
     // "transparent" keeps a picture already in its colour (Symbols/, tinted by the build).
     property color iconColor: "transparent"
@@ -33,7 +34,7 @@ Item {
     Column {
         id: column
         anchors.fill: parent
-        anchors.topMargin: Style.headerHeight
+        anchors.topMargin: Style.headerHeight + (root.highVisibility ? Style.hvSymbolGap : 0)
 
         ImageBox {
             objectName: "symbol"
@@ -47,7 +48,7 @@ Item {
             text: root.title
             textSize: root.titleSize
             textBold: true
-            textColor: root.highVisibility ? Style.text : Material.foreground
+            textColor: root.highVisibility ? root.hvTextColor : Material.foreground
             leftMargin: root.titleMargin
             rightMargin: root.titleMargin
         }

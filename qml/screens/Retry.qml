@@ -6,7 +6,7 @@ ResultPage {
 
     pageColor: Style.hvWarning
     icon: "image://cached/qml/images/Symbols/retry.png"
-    hvIcon: "image://cached/qml/images/Symbols/retry-white.png"
+    hvIcon: "image://cached/qml/images/Symbols/retry-dark.png"
     title: qsTr("PLEASE TRY AGAIN")
     titleSize: 24
     titleHeight: 200

@@ -10,6 +10,8 @@ Item {
     property int frameIndex: 0
     readonly property int _switchSec: manager.animSwitchSec
     readonly property bool _hv: manager.highVisibility
+    readonly property string _cardPrompt: qsTr("SCAN\nYOUR CARD")
+    readonly property string _ticketPrompt: qsTr("SCAN\nYOUR TICKET")
 
     // Decoded once and kept (image://cached): the frames come round every few seconds.
     function _frameUrl(mode, frame) {
@@ -81,16 +83,32 @@ Item {
         }
     }
 
+    // Both prompts at one size: the box's own, or less where a line of either would not fit its width
+    // (in Greek, or "YOUR TICKET"), so neither wraps and the text keeps its lines and its place when
+    // the mode flips. The text layout finds the size; this copy is never drawn.
+    Text {
+        id: promptFit
+        visible: false
+        width: prompt.label.width
+        text: root._cardPrompt + "\n" + root._ticketPrompt
+        font: Qt.font({ family: Style.fontFamily, pointSize: Style.promptPt, bold: true,
+                        letterSpacing: prompt.textLetterSpacing })
+        wrapMode: Text.NoWrap
+        fontSizeMode: Text.HorizontalFit
+        minimumPointSize: 8
+    }
+
     // High visibility: larger, centred under the animation, in a box wide enough that both prompts
     // keep their two lines and the text does not move when the mode flips.
     TextBox {
+        id: prompt
         objectName: "prompt"
         x: root._hv ? (parent.width - width) / 2 : parent.width - width - 20
         y: root._hv ? frames.y + frames.height : 150
         width: root._hv ? Style.hvPromptWidth : 150
         height: root._hv ? Style.hvPromptHeight : 170
-        text: root.mode === Screens.cardMode ? qsTr("SCAN\nYOUR CARD") : qsTr("SCAN\nYOUR TICKET")
-        textSize: 14
+        text: root.mode === Screens.cardMode ? root._cardPrompt : root._ticketPrompt
+        textSize: promptFit.fontInfo.pointSize
         textPixelSize: root._hv ? Style.hvPromptPx : 0
         textBold: true
         textHAlign: root._hv ? Text.AlignHCenter : Text.AlignRight

@@ -16,7 +16,8 @@ ResultPage {
 
     readonly property var _tx: transaction
     readonly property var _details: root._tx && root._tx.details ? root._tx.details : ({})
-    readonly property string grid: Screens.detailGrid(root._tx ? root._tx.type : -1, root.alreadyValid)
+    readonly property string grid: Screens.detailGrid(root._tx ? root._tx.type : -1, root.alreadyValid,
+                                                             root._details.deducted)
     readonly property var _locale: Qt.locale(manager.language)
 
     titleMargin: Style.sideMargin
@@ -40,7 +41,7 @@ ResultPage {
         text: root._tx ? (root._tx.fareProduct || "") : ""
         textSize: 14
         textPixelSize: root.highVisibility ? Style.hvReasonPx : 0
-        textColor: root.highVisibility ? Style.text : Material.foreground
+        textColor: root.highVisibility ? root.hvTextColor : Material.foreground
         leftMargin: Style.sideMargin
         rightMargin: Style.sideMargin
     }
@@ -48,20 +49,29 @@ ResultPage {
     Separator {
         visible: !root.highVisibility || root.grid !== "none"
         thin: root.highVisibility
+        color: root.highVisibility ? root.hvTextColor : "white"
     }
     DetailGrid {
         objectName: "detailGrid"
         visible: root.grid !== "none"
         highVisibility: root.highVisibility
-        leftLabel: root.grid === "purse" ? root.texts.deducted || "" : root.texts.remaining || ""
+        hvTextColor: root.hvTextColor
+        leftLabel: {
+            switch (root.grid) {
+            case "purse": return root.texts.deducted || "";
+            case "balance": return root.texts.balance || "";
+            default: return root.texts.remaining || "";
+            }
+        }
         leftValue: {
             switch (root.grid) {
             case "purse": return root.money(root._details.deducted);
+            case "balance": return root.money(root._details.remaining);
             case "period": return root.period(root._details.remaining);
             default: return root.period(root._details.transferRemainingMin);
             }
         }
-        leftBold: root.grid !== "purse"
+        leftBold: root.grid !== "purse" && root.grid !== "balance"
         rightLabel: {
             switch (root.grid) {
             case "journeys": return root.texts.trips || "";

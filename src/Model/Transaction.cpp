@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -71,6 +72,13 @@ bool Transaction::valid() const
 Transaction::Type Transaction::type() const
 {
     return static_cast<Type>(m_data.value("type").toInt());
+}
+
+QList<int> Transaction::denyReasonIds()
+{
+    QList<int> ids = denyReasonTable().keys();
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 int Transaction::denyReasonId() const

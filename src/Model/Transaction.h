@@ -49,6 +49,8 @@ public:
     QVariantMap ticket() const;
 
     static QVariantMap defaultDetails();
+    // Every code the deny-reason table has a text for.
+    static QList<int> denyReasonIds();
     // Service timestamps are UTC text ("2021-03-04T10:20:30Z"); the screens show local time.
     static QDateTime convertTimestamp(const QString& text);
 

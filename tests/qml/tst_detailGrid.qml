@@ -38,6 +38,11 @@ KestrelTestCase {
                   left: [t("Deducted"), euro(1.2)], right: [t("Balance"), euro(3.5)] },
                 { tag: "capped e-purse", type: 15, details: { deducted: 1.2, remaining: 3.5 },
                   left: [t("Deducted"), euro(1.2)], right: [t("Balance"), euro(3.5)], notAgain: true },
+                // Nothing paid (refused, or the cap reached): the balance alone.
+                { tag: "e-purse, nothing deducted", type: 2, details: { deducted: 0, remaining: 3.5 },
+                  left: [t("Balance"), euro(3.5)] },
+                { tag: "capped e-purse, nothing deducted", type: 15, details: { deducted: 0, remaining: 3.5 },
+                  left: [t("Balance"), euro(3.5)], notAgain: true },
                 { tag: "EMV", type: 10, details: { deducted: 1.2, remaining: 3.5 } }
             ];
             cases.forEach(function (c) {

@@ -16,18 +16,22 @@ KestrelTestCase {
         manager.message = "";
     }
 
-    // The colours the screens use, whoever edits them.
+    // The colours the screens use, whoever edits them: what is written on a page reads on it, and
+    // the page keeps the hue of its result (a warning stays amber).
     function test_styleColours_data() {
         return [
-            { tag: "valid", colour: Style.hvValid, of: Style.valid },
-            { tag: "warning", colour: Style.hvWarning, of: Style.warning },
-            { tag: "error", colour: Style.hvError, of: Style.error }
+            { tag: "valid", colour: Style.hvValid, of: Style.valid, ink: Style.text },
+            { tag: "warning", colour: Style.hvWarning, of: Style.warning, ink: Style.hvDarkText },
+            { tag: "error", colour: Style.hvError, of: Style.error, ink: Style.text }
         ];
     }
 
     function test_styleColours(row) {
-        verify(Colours.contrast(Style.text, row.colour) >= Style.textContrast, String(row.colour));
+        compare(String(Style.hvTextOn(row.colour)), String(row.ink));
+        verify(Colours.contrast(row.ink, row.colour) >= Style.textContrast, String(row.colour));
         verify(Colours.luminance(row.colour) <= Colours.luminance(row.of), "lighter than " + row.of);
+        verify(Math.abs(row.colour.hsvHue - row.of.hsvHue) < 0.01,
+               "hue " + row.colour.hsvHue + " for " + row.of.hsvHue);
     }
 
     function test_resultScreens_data() {
@@ -46,14 +50,16 @@ KestrelTestCase {
             { tag: "Valid, journeys", screen: "Valid", tx: journeys, colour: Style.hvValid, grid: 2 },
             { tag: "Valid, transfer e-purse", screen: "Valid", tx: transferPurse, colour: Style.hvValid, grid: 2 },
             { tag: "Valid, bank card", screen: "Valid", tx: emv, colour: Style.hvValid, grid: 0 },
-            { tag: "AlreadyValid, journeys", screen: "AlreadyValid", tx: journeys, colour: Style.hvWarning, grid: 2 },
-            { tag: "AlreadyValid, e-purse", screen: "AlreadyValid", tx: purse, colour: Style.hvWarning, grid: 2 },
+            { tag: "AlreadyValid, journeys", screen: "AlreadyValid", tx: journeys, colour: Style.hvWarning,
+              ink: Style.hvDarkText, grid: 2 },
+            { tag: "AlreadyValid, e-purse", screen: "AlreadyValid", tx: purse, colour: Style.hvWarning,
+              ink: Style.hvDarkText, grid: 2 },
             { tag: "AlreadyValid, capped", screen: "AlreadyValid", tx: { type: 16, details: {} },
-              colour: Style.hvWarning, grid: 0 },
+              colour: Style.hvWarning, ink: Style.hvDarkText, grid: 0 },
             { tag: "Invalid", screen: "Invalid", tx: {}, colour: Style.hvError, reasons: true },
-            { tag: "Retry", screen: "Retry", colour: Style.hvWarning },
+            { tag: "Retry", screen: "Retry", colour: Style.hvWarning, ink: Style.hvDarkText },
             { tag: "OutOfOrder", screen: "OutOfOrder", colour: Style.hvError, message: "E042\nReader not responding" },
-            { tag: "OutOfService", screen: "OutOfService", colour: Style.hvWarning }
+            { tag: "OutOfService", screen: "OutOfService", colour: Style.hvWarning, ink: Style.hvDarkText }
         ];
     }
 
@@ -89,12 +95,15 @@ KestrelTestCase {
         return { x: r.x, y: r.y, width: r.width, height: r.height };
     }
 
-    // Whether a symbol shows in `colour`: tinted on screen, or a picture the build tinted (its white
-    // copy for the high-visibility page, the screen's colour otherwise).
+    // Whether a symbol shows in `colour`: tinted on screen, or a picture the build tinted (its white or
+    // dark copy for the high-visibility page, the screen's colour otherwise).
     function symbolIn(symbol, colour) {
         if (symbol.iconColor.a > 0)
             return String(symbol.iconColor) === String(colour);
-        return String(symbol.icon).endsWith("-white.png") === (String(colour) === String(Style.text));
+        const copy = String(colour) === String(Style.text) ? "-white.png"
+                   : String(colour) === String(Style.hvDarkText) ? "-dark.png" : "";
+        const icon = String(symbol.icon);
+        return copy ? icon.endsWith(copy) : !icon.endsWith("-white.png") && !icon.endsWith("-dark.png");
     }
 
     // The screen in the mode, with every deny reason in turn where it shows one.
@@ -106,13 +115,14 @@ KestrelTestCase {
         compare(String(background.color), String(row.colour));
         compare(sceneRect(background).y, Style.headerHeight);
         compare(sceneRect(background).y + background.height, height);
-        verify(symbolIn(find(screen, "symbol"), Style.text), "symbol not white");
+        const ink = row.ink || Style.text;
+        verify(symbolIn(find(screen, "symbol"), ink), "symbol not in " + ink);
 
         const label = function (t) { return t.objectName + " \"" + t.text + "\""; };
         const title = find(screen, "title");
         const column = title.parent;
         for (const t of shownTexts(screen, [])) {
-            compare(String(t.color), String(Style.text), label(t));
+            compare(String(t.color), String(ink), label(t));
             verify(t.contentWidth <= t.width + 0.5 && t.contentHeight <= t.height + 0.5,
                    label(t) + " runs out of its box: " + t.contentWidth + "x" + t.contentHeight + " in "
                    + t.width + "x" + t.height);
@@ -125,8 +135,10 @@ KestrelTestCase {
             if (!r.visible)
                 continue;
             verify(showsSomething(r), "an empty row at " + sceneRect(r).y);
-            if (r.thin !== undefined)
+            if (r.thin !== undefined) {
                 verify(r.thin, "a thick separator");
+                compare(String(r.color), String(ink), "the divider's colour");
+            }
             lastBottom = Math.max(lastBottom, sceneRect(r).y + r.height);
         }
         verify(lastBottom <= height - Style.versionStrip);
@@ -180,12 +192,12 @@ KestrelTestCase {
     // The default mode keeps the result screens as they were: no page colour, tinted symbols.
     function test_defaultMode_data() {
         return [
-            { tag: "Valid", symbol: Style.valid },
-            { tag: "AlreadyValid", symbol: Style.warning },
-            { tag: "Invalid", symbol: Style.error },
-            { tag: "Retry", symbol: Style.warning },
-            { tag: "OutOfOrder", symbol: Style.error },
-            { tag: "OutOfService", symbol: Style.warning }
+            { tag: "Valid", symbol: Style.valid, ink: Style.text },
+            { tag: "AlreadyValid", symbol: Style.warning, ink: Style.hvDarkText },
+            { tag: "Invalid", symbol: Style.error, ink: Style.text },
+            { tag: "Retry", symbol: Style.warning, ink: Style.hvDarkText },
+            { tag: "OutOfOrder", symbol: Style.error, ink: Style.text },
+            { tag: "OutOfService", symbol: Style.warning, ink: Style.hvDarkText }
         ];
     }
 
@@ -196,7 +208,7 @@ KestrelTestCase {
         // The mode comes and goes on a screen already made, without a restart.
         manager.highVisibility = true;
         verify(find(screen, "resultBackground").visible);
-        verify(symbolIn(find(screen, "symbol"), Style.text), "symbol not white");
+        verify(symbolIn(find(screen, "symbol"), row.ink), "symbol not in " + row.ink);
         manager.highVisibility = false;
         verify(!find(screen, "resultBackground").visible);
     }
@@ -208,8 +220,8 @@ KestrelTestCase {
         ];
     }
 
-    // In the mode the prompt is large, centred under the animation, two lines in both prompts, and it
-    // stays put when the prompts take turns. The default keeps its box at the right.
+    // Both prompts take two lines at one size and stay put when they take turns. In the mode the
+    // prompt is large and centred under the animation; the default keeps its box at the right.
     function test_idlePrompt(row) {
         manager.highVisibility = row.hv;
         const screen = load("qrc:/qml/screens/ScanScreens.qml", { width: width, height: height });
@@ -224,16 +236,18 @@ KestrelTestCase {
                         text: t.text });
             verify(t.contentWidth <= t.width + 0.5 && t.contentHeight <= t.height + 0.5, t.text);
         }
+        // Either mode: two lines in both prompts, at one size, so the text does not jump.
+        for (const s of seen)
+            compare(s.lines, 2, s.text);
+        compare(seen[1].px, seen[0].px);
+        compare(JSON.stringify(seen[1].rect), JSON.stringify(seen[0].rect));
+        compare(seen[1].height, seen[0].height);
         if (!row.hv) {
             compare(JSON.stringify(seen[0].rect), JSON.stringify({ x: width - 150 - 20, y: 150, width: 150, height: 170 }));
             return;
         }
-        for (const s of seen) {
+        for (const s of seen)
             verify(s.px >= 22, s.px + " px");
-            compare(s.lines, 2, s.text);
-        }
-        compare(JSON.stringify(seen[1].rect), JSON.stringify(seen[0].rect));
-        compare(seen[1].height, seen[0].height);
         const f = sceneRect(frames);
         compare(seen[0].rect.x + seen[0].rect.width / 2, f.x + f.width / 2);
         verify(seen[0].rect.y >= f.y + f.height, "over the animation");

@@ -85,7 +85,7 @@ KestrelTestCase {
             { screen: "AlreadyValid", context: "AlreadyValid", source: "ALREADY VALIDATED" },
             { screen: "AlreadyValid", context: "AlreadyValid", source: "Remaining", tx: journeys },
             { screen: "AlreadyValid", context: "AlreadyValid", source: "Trips", tx: journeys },
-            { screen: "AlreadyValid", context: "AlreadyValid", source: "Deducted", tx: { type: 2, details: {} } },
+            { screen: "AlreadyValid", context: "AlreadyValid", source: "Deducted", tx: purse },
             { screen: "AlreadyValid", context: "AlreadyValid", source: "Balance", tx: { type: 14, details: {} } },
             { screen: "AlreadyValid", context: "AlreadyValid", source: "Expires", tx: period },
             { screen: "AlreadyValid", context: "AlreadyValid", source: "days", tx: period },

@@ -197,6 +197,27 @@ QStringList typingFaults(QQuickWindow* window)
     return faults;
 }
 
+namespace {
+
+void collectHovered(QQuickItem* item, const QQuickWindow* window, QStringList& faults)
+{
+    if (!seenAnywhere(item, window))
+        return;
+    if (item->inherits("QQuickControl") && item->property("hovered").toBool())
+        faults << nameOf(item) + " is hovered, as if a mouse were left over it";
+    for (QQuickItem* child : item->childItems())
+        collectHovered(child, window, faults);
+}
+
+} // namespace
+
+QStringList hoverFaults(const QQuickWindow* window)
+{
+    QStringList faults;
+    collectHovered(window->contentItem(), window, faults);
+    return faults;
+}
+
 QByteArray pixelHash(const QImage& image)
 {
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);

@@ -31,6 +31,9 @@ QStringList idleKeyboardFaults(const QQuickWindow* window);
 // focus seen whole above its top edge.
 QStringList typingFaults(QQuickWindow* window);
 
+// A control drawn hovered: no finger hovers, so a capture showing one shows a mouse left behind.
+QStringList hoverFaults(const QQuickWindow* window);
+
 // The same for two images with the same pixels, whatever their format.
 QByteArray pixelHash(const QImage& image);
 

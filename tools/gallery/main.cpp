@@ -5,9 +5,10 @@
 // Needs OpenGL (Xvfb + Mesa), since the tinted symbols are shader effects.
 // Every capture is checked as it is taken, and any fault fails the run with a line on standard error:
 // what the capture is about (page, pop-up, tab) is shown, fully opaque and inside the window, controls
-// are tapped through the window only where a finger could reach them, a field being typed into sits
-// above the keyboard, no keyboard is seen while nothing is typed, and no two captures have the same
-// pixels unless listed below.
+// are tapped through the window only where a finger could reach them and none is left hovered, a field
+// being typed into sits above the keyboard with its cursor after the text, no keyboard is seen while nothing is typed, no two captures have the same
+// pixels unless listed below, the idle screen's two prompts take the same lines, unwrapped, and the
+// language's longest deny reason is shown whole.
 #include "CommandLine.h"
 #include "Common/Config.h"
 #include "GUIManager.h"
@@ -34,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -57,6 +59,8 @@ struct Shot
     SubjectOf subject = {};
     // A field is being typed into: the keyboard is up and the field above it.
     bool typing = false;
+    // Faults of the screen beyond what is seen whole, found after the capture.
+    std::function<QStringList(QQuickWindow*)> check = {};
 };
 
 // Long enough for any page, pop-up or keyboard to end its transition.
@@ -238,9 +242,79 @@ void tap(QQuickWindow* window, const QString& name)
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     // A finger, not a mouse: nothing is left hovered.
     static QTouchDevice* const finger = QTest::createTouchDevice();
+    const QRect spot = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
     QTest::touchEvent(window, finger).press(0, centre.toPoint(), window);
     QTest::touchEvent(window, finger).release(0, centre.toPoint(), window);
+    // Qt delivers the touch as a mouse too, and that mouse would stay over the control and keep it
+    // hovered: a lifted finger points nowhere.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window, &leave);
     settle(window);
+    // The press's ripple fades for a while after the finger lifts: the spot is seen once it is still.
+    QImage last;
+    waitUntil(
+        [&] {
+            const QImage now = gallery::grabSettled(window).copy(spot);
+            const bool still = now == last;
+            last = now;
+            return still;
+        },
+        SettleMs);
+}
+
+// Typing as a person does: a tap on the emptied field, then the keys, so the cursor ends after the
+// text and not where the finger landed.
+void typeInto(QQuickWindow* window, const QString& name, const QString& text)
+{
+    if (QObject* field = findShown(window, name))
+        field->setProperty("text", QString());
+    tap(window, name);
+    for (const QChar key : text)
+        QTest::keyClick(window, key.toLatin1());
+}
+
+// The field with the focus, its cursor after its text.
+QStringList cursorFaults(QQuickWindow* window)
+{
+    QQuickItem* field = window->activeFocusItem();
+    if (!field || !field->inherits("QQuickTextInput"))
+        return {};
+    const int cursor = field->property("cursorPosition").toInt();
+    const int length = field->property("text").toString().size();
+    if (cursor == length)
+        return {};
+    return {QString("the cursor sits at %1 of %2 in \"%3\"")
+                .arg(cursor)
+                .arg(length)
+                .arg(field->property("text").toString())};
+}
+
+// The PIN form where it rests, centred on its page: not caught in its shake.
+QStringList loginFormFaults(QQuickWindow* window)
+{
+    auto* page = qobject_cast<QQuickItem*>(screenItem(window, "Login"));
+    QQuickItem* form = page ? findItem(page, "loginForm") : nullptr;
+    if (!form)
+        return {"the login has no form"};
+    const qreal off = form->mapToScene(QPointF(form->width() / 2, 0)).x() -
+                      page->mapToScene(QPointF(page->width() / 2, 0)).x();
+    if (std::abs(off) > 0.5)
+        return {QString("the login form is %1 px off its place").arg(off)};
+    return {};
+}
+
+// Waits for the PIN form's shake to start and end: centred again for a tenth of a second, longer
+// than any step of the shake.
+void waitForLoginForm(QQuickWindow* window)
+{
+    waitUntil([&] { return !loginFormFaults(window).isEmpty(); }, 500);
+    int still = 0;
+    waitUntil(
+        [&] {
+            still = loginFormFaults(window).isEmpty() ? still + 1 : 0;
+            return still >= 5;
+        },
+        SettleMs);
 }
 
 // Back to the menu, as on entering the area.
@@ -255,6 +329,73 @@ void openEntry(QQuickWindow* window, const QString& key)
 {
     backToMenu(window);
     tap(window, "entry_" + key);
+}
+
+// The idle screen's prompt, in both modes: the same number of lines, none wrapped, so the text does
+// not jump when the mode flips. Leaves the page in the mode it found.
+QStringList promptLineFaults(QQuickWindow* window)
+{
+    QObject* page = screenItem(window, "ScanScreens");
+    auto* prompt = page ? findItem(qobject_cast<QQuickItem*>(page), "prompt") : nullptr;
+    if (!prompt)
+        return {"the idle screen has no prompt"};
+    auto* label = prompt->property("label").value<QQuickItem*>();
+    const QVariant mode = page->property("mode");
+    QStringList faults;
+    QList<int> lines;
+    for (const char* name : {"card", "ticket"}) {
+        page->setProperty("mode", lines.size());
+        wait(20);
+        const QString text = label->property("text").toString();
+        const int count = label->property("lineCount").toInt();
+        if (count != text.count('\n') + 1)
+            faults << QString("the %1 prompt wraps: %2 lines for \"%3\"").arg(name).arg(count).arg(text);
+        lines << count;
+    }
+    page->setProperty("mode", mode);
+    if (lines[0] != lines[1])
+        faults << QString("the card prompt takes %1 lines, the ticket prompt %2").arg(lines[0]).arg(lines[1]);
+    return faults;
+}
+
+// The deny reason with the longest text in the current language (the first of equals).
+int longestDenyReason()
+{
+    int longest = 0;
+    int length = -1;
+    for (int id : Transaction::denyReasonIds()) {
+        const QJsonObject reason{{"id", id}};
+        const int n = Transaction(QJsonObject{{"denyReason", reason}}).denyReason().size();
+        if (n > length) {
+            longest = id;
+            length = n;
+        }
+    }
+    return longest;
+}
+
+// The refusal's reason shown whole: neither elided nor cut by its box.
+QStringList denyReasonFaults(QQuickWindow* window)
+{
+    QObject* page = screenItem(window, "Invalid");
+    auto* box = page ? findItem(qobject_cast<QQuickItem*>(page), "denyReason") : nullptr;
+    if (!box)
+        return {"the refusal has no reason"};
+    auto* label = box->property("label").value<QQuickItem*>();
+    QStringList faults = gallery::shownFaults(label, window);
+    const QString text = label->property("text").toString();
+    if (label->property("truncated").toBool())
+        faults << "the reason is elided: \"" + text + "\"";
+    const qreal width = label->property("contentWidth").toReal();
+    const qreal height = label->property("contentHeight").toReal();
+    if (width > label->width() + 0.5 || height > label->height() + 0.5)
+        faults << QString("the reason's text (%1 x %2) is cut by its box (%3 x %4): \"%5\"")
+                      .arg(width)
+                      .arg(height)
+                      .arg(label->width())
+                      .arg(label->height())
+                      .arg(text);
+    return faults;
 }
 
 QByteArray card(int type, const QByteArray& cardJson, const char* product = "Adult single")
@@ -340,12 +481,11 @@ Shot typingShot()
                 openEntry(w, "Network");
                 tap(w, "ethernetTab");
                 tap(w, "configureButton");
-                if (QObject* field = findShown(w, "dns1Field"))
-                    field->setProperty("text", "8.8.4.4");
-                tap(w, "dns1Field");
+                typeInto(w, "dns1Field", "8.8.4.4");
             },
             settingsPage,
-            true};
+            true,
+            cursorFaults};
 }
 
 // Each manual test of the diagnostics screen, with its pop-up open, and the report.
@@ -402,12 +542,11 @@ QList<Shot> shots()
          "InitPage",
          {},
          [](QQuickWindow* window) {
-             if (QQuickItem* field = findItem(window, "serialField"))
-                 field->setProperty("text", "K1234");
-             tap(window, "serialField");
+             typeInto(window, "serialField", "K1234");
          },
          {},
-         true},
+         true,
+         cursorFaults},
         {"Busy", "Busy", {}, {}},
         {"ScanScreens-card",
          "ScanScreens",
@@ -417,7 +556,10 @@ QList<Shot> shots()
                  page->setProperty("mode", 0);
                  page->setProperty("frameIndex", 4);
              }
-         }},
+         },
+         {},
+         false,
+         promptLineFaults},
         {"ScanScreens-ticket",
          "ScanScreens",
          {},
@@ -426,7 +568,10 @@ QList<Shot> shots()
                  page->setProperty("mode", 1);
                  page->setProperty("frameIndex", 5);
              }
-         }},
+         },
+         {},
+         false,
+         promptLineFaults},
         {"ScanCard", "ScanCard", {}, {}},
         {"ScanBarcode", "ScanBarcode", {}, {}},
         {"Valid-0-barcode",
@@ -444,15 +589,19 @@ QList<Shot> shots()
          R"({"result": false, "type": 5, "fareProductName": "10 journeys", "denyReason": {"id": 207},
              "card": {"storedJourneys": {"after": 8, "transferRemainingMin": 64}}})",
          {}},
+        // A refusal is not charged: the balance is the same before and after.
         {"AlreadyValid-2",
          "AlreadyValid",
          R"({"result": false, "type": 2, "fareProductName": "E-purse", "denyReason": {"id": 207},
-             "card": {"balanceBefore": 1200, "balanceAfter": 1080}})",
+             "card": {"balanceBefore": 1200, "balanceAfter": 1200}})",
          {}},
         {"Invalid-longest-reason",
          "Invalid",
-         R"({"result": false, "type": 2, "denyReason": {"id": 205}})",
-         {}},
+         R"({"result": false, "type": 2, "denyReason": {"id": )" + QByteArray::number(longestDenyReason()) + "}}",
+         {},
+         {},
+         false,
+         denyReasonFaults},
         {"Invalid-route", "Invalid", R"({"result": false, "type": 0, "denyReason": {"id": 102}})", {}},
         {"Retry", "Retry", {}, {}},
         {"OutOfOrder", "OutOfOrder", {}, {}},
@@ -509,9 +658,11 @@ bool take(GUIManager& manager, QQuickWindow* window, const Shot& shot, QImage* i
     for (int attempt = 0; attempt < 3; ++attempt) {
         preparationFaults().clear();
         manager.engine().rootContext()->setContextProperty("transaction", tx);
-        manager.setMessage(shot.screen == "OutOfOrder"
-                               ? "E042\nReader not responding"
-                               : QCoreApplication::translate("GUIManager", "Initializing"));
+        // A reader fault as the device shows it: the code, and its description only where the
+        // device's setting asks for it.
+        const QString fault = QString("E042") + (manager.showErrorDesc() ? "\nReader not responding" : "");
+        manager.setMessage(shot.screen == "OutOfOrder" ? fault
+                                                       : QCoreApplication::translate("GUIManager", "Initializing"));
         manager.setScreen(shot.screen);
         wait(50);
         if (shot.prepare)
@@ -519,7 +670,7 @@ bool take(GUIManager& manager, QQuickWindow* window, const Shot& shot, QImage* i
         // Pages slide in, pop-ups fade in.
         waitUntil([&] { return faultsOf(window, shot).isEmpty(); }, SettleMs);
         *image = gallery::grabSettled(window);
-        *faults = preparationFaults() + faultsOf(window, shot);
+        *faults = preparationFaults() + faultsOf(window, shot) + gallery::hoverFaults(window);
         if (!image->isNull() && manager.screen() == shot.screen)
             return true;
     }
@@ -632,6 +783,10 @@ int main(int argc, char* argv[])
             fail(name, fault);
         for (const QString& fault : same.add(name, image))
             fail(name, fault);
+        if (shot.check) {
+            for (const QString& fault : shot.check(window))
+                fail(name, fault);
+        }
         QGuiApplication::inputMethod()->hide();
         window->contentItem()->forceActiveFocus();
     };
@@ -649,9 +804,17 @@ int main(int argc, char* argv[])
         for (const Shot& shot : highVisibilityShots())
             shoot(lang, shot);
         manager.setHighVisibility(false);
-        // A wrong PIN, caught while the form shakes.
-        shoot(lang,
-              {"Login-denied", "Login", {}, [&](QQuickWindow*) { manager.settingsLoginRequest("0000"); }});
+        // A wrong PIN, once the form has shaken, while the message shows.
+        shoot(lang, {"Login-denied",
+                     "Login",
+                     {},
+                     [&](QQuickWindow* w) {
+                         manager.settingsLoginRequest("0000");
+                         waitForLoginForm(w);
+                     },
+                     {},
+                     false,
+                     loginFormFaults});
         // The technician's area, after a real login.
         manager.settingsLoginRequest(pin);
         wait(200);
