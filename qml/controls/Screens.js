@@ -42,10 +42,8 @@ function nextAnimationStep(mode, index, animSwitchSec) {
     return { mode: mode, index: next };
 }
 
-// Which detail grid a result screen shows for a transaction type. A purse that paid nothing (a
-// refusal, a capped fare) shows its balance alone: a "Deducted" of nothing says nothing.
-function detailGrid(type, alreadyValid, deducted) {
-    var purse = deducted ? "purse" : "balance";
+// Which detail grid a result screen shows for a transaction type.
+function detailGrid(type, alreadyValid) {
     switch (type) {
     case 0: return "barcode";
     case 5: return "journeys";
@@ -53,8 +51,8 @@ function detailGrid(type, alreadyValid, deducted) {
     case 12: return "journeys";
     case 14: return "transferPurse";
     case 8: return "period";
-    case 2: return purse;
-    case 15: return alreadyValid ? "none" : purse;
+    case 2: return "purse";
+    case 15: return alreadyValid ? "none" : "purse";
     default: return "none";
     }
 }

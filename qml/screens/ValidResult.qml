@@ -16,8 +16,7 @@ ResultPage {
 
     readonly property var _tx: transaction
     readonly property var _details: root._tx && root._tx.details ? root._tx.details : ({})
-    readonly property string grid: Screens.detailGrid(root._tx ? root._tx.type : -1, root.alreadyValid,
-                                                             root._details.deducted)
+    readonly property string grid: Screens.detailGrid(root._tx ? root._tx.type : -1, root.alreadyValid)
     readonly property var _locale: Qt.locale(manager.language)
 
     titleMargin: Style.sideMargin
@@ -56,22 +55,15 @@ ResultPage {
         visible: root.grid !== "none"
         highVisibility: root.highVisibility
         hvTextColor: root.hvTextColor
-        leftLabel: {
-            switch (root.grid) {
-            case "purse": return root.texts.deducted || "";
-            case "balance": return root.texts.balance || "";
-            default: return root.texts.remaining || "";
-            }
-        }
+        leftLabel: root.grid === "purse" ? root.texts.deducted || "" : root.texts.remaining || ""
         leftValue: {
             switch (root.grid) {
             case "purse": return root.money(root._details.deducted);
-            case "balance": return root.money(root._details.remaining);
             case "period": return root.period(root._details.remaining);
             default: return root.period(root._details.transferRemainingMin);
             }
         }
-        leftBold: root.grid !== "purse" && root.grid !== "balance"
+        leftBold: root.grid !== "purse"
         rightLabel: {
             switch (root.grid) {
             case "journeys": return root.texts.trips || "";

@@ -7,8 +7,8 @@ KestrelTestCase {
 
     // Currency and dates as the passenger's locale writes them.
     readonly property var money: ({
-        en_IE: { "1.2": "€1.20", "3.5": "€3.50" },
-        el_GR: { "1.2": "1,20\u00a0€", "3.5": "3,50\u00a0€" }
+        en_IE: { "0": "€0.00", "1.2": "€1.20", "3.5": "€3.50" },
+        el_GR: { "0": "0,00\u00a0€", "1.2": "1,20\u00a0€", "3.5": "3,50\u00a0€" }
     })
     readonly property var fifthOfMarch2030: ({ en_IE: "5 Mar 30", el_GR: "5 Μαρ 30" })
 
@@ -38,11 +38,11 @@ KestrelTestCase {
                   left: [t("Deducted"), euro(1.2)], right: [t("Balance"), euro(3.5)] },
                 { tag: "capped e-purse", type: 15, details: { deducted: 1.2, remaining: 3.5 },
                   left: [t("Deducted"), euro(1.2)], right: [t("Balance"), euro(3.5)], notAgain: true },
-                // Nothing paid (refused, or the cap reached): the balance alone.
+                // Nothing paid (a refusal, the cap reached): the purse's grid says so.
                 { tag: "e-purse, nothing deducted", type: 2, details: { deducted: 0, remaining: 3.5 },
-                  left: [t("Balance"), euro(3.5)] },
+                  left: [t("Deducted"), euro(0)], right: [t("Balance"), euro(3.5)] },
                 { tag: "capped e-purse, nothing deducted", type: 15, details: { deducted: 0, remaining: 3.5 },
-                  left: [t("Balance"), euro(3.5)], notAgain: true },
+                  left: [t("Deducted"), euro(0)], right: [t("Balance"), euro(3.5)], notAgain: true },
                 { tag: "EMV", type: 10, details: { deducted: 1.2, remaining: 3.5 } }
             ];
             cases.forEach(function (c) {
