@@ -14,6 +14,7 @@
 #include "support/FirstStartPage.h"
 #include "support/PinPad.h"
 #include "support/ScreenPixels.h"
+#include "support/SettingsMenu.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,9 +39,7 @@ const QPoint kClock(380, 60);
 const PinPad kPad(349);
 const QPoint kOptions(450, 35);
 const QPoint kLogout(300, 363);
-constexpr int kMenuTop = 70 + 40;
-constexpr double kMenuRow = (800 - kMenuTop) / 8.0;
-const QPoint kMenuRegion(240, int(kMenuTop + 2.5 * kMenuRow));
+const QPoint kMenuRegion = SettingsMenu::row(2);
 const QColor kListBox(0x42, 0x42, 0x42);
 // An entry of the time-zone list below the one in force.
 constexpr int kZoneBelow = 120;

@@ -4,6 +4,7 @@
 #include "support/E2eDevice.h"
 #include "support/PinPad.h"
 #include "support/ScreenPixels.h"
+#include "support/SettingsMenu.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -27,16 +28,9 @@ const QPoint kBack(30, 35);
 const QPoint kOptions(450, 35);
 const QPoint kLogout(300, 363);
 const QRect kOptionsMenu(190, 70, 280, 330);
-// The menu's eight rows share the page under the title bar and the shipped PIN's warning line.
-constexpr int kMenuTop = 70 + 40;
-constexpr double kMenuRow = (800 - kMenuTop) / 8.0;
-QPoint menuRow(int row)
-{
-    return QPoint(240, int(kMenuTop + (row + 0.5) * kMenuRow));
-}
-const QPoint kMenuValidator = menuRow(0);
-const QPoint kMenuDiagnostics = menuRow(1);
-const QPoint kMenuEventLog = menuRow(7);
+const QPoint kMenuValidator = SettingsMenu::row(0);
+const QPoint kMenuDiagnostics = SettingsMenu::row(1);
+const QPoint kMenuEventLog = SettingsMenu::row(7);
 const QRect kConfigureButton(60, 705, 360, 45);
 const QPoint kConfigure(240, 730);
 const QRect kBackButton(75, 700, 140, 40);
@@ -49,11 +43,6 @@ const QRect kResultColumn(330, 90, 100, 450);
 const QRect kQrCode(140, 305, 200, 200);
 // The other button of a pair (Back), beside the main action.
 const QColor kSecondary(0x54, 0x6e, 0x7a);
-// The text of the settings menu's row.
-QRect menuText(int row)
-{
-    return QRect(90, int(kMenuTop + row * kMenuRow) + 20, 200, 40);
-}
 // The coloured mark at the left of each event row, one row below the other.
 QRect eventMark(int row)
 {
@@ -235,7 +224,7 @@ void TestE2eTechnician::visitFromLoginToLogout()
     QVERIFY2(window.waitForStill(), qPrintable(window.errorString()));
     const QImage again = window.capture();
     for (int row = 0; row < 8; ++row) {
-        QVERIFY2(ScreenPixels::lightShare(again, menuText(row)) > 0.005,
+        QVERIFY2(ScreenPixels::lightShare(again, SettingsMenu::text(row)) > 0.005,
                  qPrintable(QString("menu row %1 not shown: ").arg(row) + window.save(again, "menu-again")));
     }
     QVERIFY(window.tap(kMenuValidator.x(), kMenuValidator.y()));
