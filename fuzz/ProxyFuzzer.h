@@ -24,8 +24,9 @@ template <class Proxy, class... Args> int fuzzProxy(const uint8_t* data, size_t 
         QStringList topics = proxy.routedTopics();
         for (const manager::ServiceProxy* owned : proxy.template findChildren<manager::ServiceProxy*>())
             topics << owned->routedTopics();
-        const QString topic = topics.at(data[0] % topics.size());
-        emit mqtt->received(FuzzSupport::bytes(data + 1, size - 1), topic.toUtf8());
+        // The first byte picks the topic and whether the broker kept the message.
+        const QString topic = topics.at((data[0] & 0x7f) % topics.size());
+        emit mqtt->received(FuzzSupport::bytes(data + 1, size - 1), topic.toUtf8(), (data[0] & 0x80) != 0);
         FuzzSupport::readProperties(proxy);
     }
     FuzzSupport::drain();
