@@ -227,7 +227,8 @@ old_package() {
     git -C "$ROOT" archive --format=tar --prefix=src/ "$OLD_RELEASE" | tar -x -C "$dir"
     cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-arm64.cmake" >/dev/null
-    cmake --build "$dir/build" -j"$JOBS" --target kestrel kestrel-sounds
+    # Standard output carries only the package's path: the build talks on standard error.
+    cmake --build "$dir/build" -j"$JOBS" --target kestrel kestrel-sounds >&2
     (cd "$dir/build" && DEB_HOST_ARCH=arm64 cpack -G DEB -B "$dir/build/package" --config CPackConfig.cmake >/dev/null)
     # That release predates the device's build: today's toolchain file cross-builds it, and its
     # package is named and labelled for the build machine although it holds arm64 programs.

@@ -680,8 +680,8 @@ void tst_Device::purge()
         QVERIFY(m_machine->copyTo(pki + "/" + file, QString("/etc/tessel/fleet/") + file));
     const auto bridge = m_machine->shell(
         "/opt/tessel/kestrel/broker/fleet-bridge.sh --depot depot.invalid:8883 --ca /etc/tessel/fleet/ca.crt "
-        "--cert /etc/tessel/fleet/device.crt --key /etc/tessel/fleet/device.key && systemctl restart "
-        "mosquitto");
+        "--cert /etc/tessel/fleet/device.crt --key /etc/tessel/fleet/device.key --serial " +
+        kSerial + " && systemctl restart mosquitto");
     QVERIFY2(bridge.exitCode == 0, qPrintable(bridge.out + bridge.err));
 
     const auto purge =
